@@ -1,0 +1,81 @@
+#include "reference.h"
+
+namespace ref {
+
+Run cube_root_iteration(double a)
+{
+	if (a == 0.0)
+		return {0.0, 0};
+	double abs_a;
+	if (a < 0.0)
+		abs_a = -a;
+	else
+		abs_a = a;
+	double cur_guess;
+	if (abs_a > 1.0)
+		cur_guess = abs_a / 8.0;
+	else
+		cur_guess = abs_a * 8.0;
+	double delta;
+	long passes = 0;
+	for (;;) {
+		double square = cur_guess * cur_guess;
+		double quotient = abs_a / square;
+		double difference = cur_guess - quotient;
+		delta = difference / 3.0;
+		cur_guess = cur_guess - delta;
+		if (delta < 0.0)
+			delta = -delta;
+		++passes;
+		double tolerance = cur_guess * 2.220446049250313e-16;
+		if (!(delta >= tolerance))
+			break;
+	}
+	if (a < 0.0)
+		return {-cur_guess, passes};
+	return {cur_guess, passes};
+}
+
+Run square_root_iteration(double a)
+{
+	if (a == 0.0 || a < 0.0)
+		return {0.0, 0};
+	double cur_guess;
+	if (a > 1.0)
+		cur_guess = a / 4.0;
+	else
+		cur_guess = a * 4.0;
+	double delta;
+	long passes = 0;
+	for (;;) {
+		double quotient = a / cur_guess;
+		double difference = cur_guess - quotient;
+		delta = difference * 0.5;
+		cur_guess = cur_guess - delta;
+		if (delta < 0.0)
+			delta = -delta;
+		++passes;
+		double tolerance = cur_guess * 2.220446049250313e-16;
+		if (!(delta >= tolerance))
+			break;
+	}
+	return {cur_guess, passes};
+}
+
+double cube_root(double a)
+{
+	double abs_a = a < 0.0 ? -a : a;
+	if (abs_a > 0.0 && abs_a < 0x1.6a09e667f3bcdp-541) {
+		double root = cube_root_iteration(abs_a * 0x1p894).value;
+		root = root * 0x1p-298;
+		return a < 0.0 ? -root : root;
+	}
+	return cube_root_iteration(a).value;
+}
+
+double square_root(double a)
+{
+	return square_root_iteration(a).value;
+}
+
+} // namespace ref

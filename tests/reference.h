@@ -1,0 +1,27 @@
+// The root iteration transcribed as plainly as it is described: no
+// shortcuts, every operation in the order written.  The library must match
+// it bit for bit (any NaN matching any NaN), in every rounding mode.
+#ifndef TAVO_TESTS_REFERENCE_H
+#define TAVO_TESTS_REFERENCE_H
+
+namespace ref {
+
+struct Run {
+	double value;
+	long passes; // runs of the loop body
+};
+
+// The described iteration, tiny cube-root arguments included (they end in
+// NaN after two passes).
+Run cube_root_iteration(double a);
+Run square_root_iteration(double a);
+
+// What the library promises: the iteration, with cube-root arguments of
+// magnitude below 0x1.6a09e667f3bcdp-541 scaled by 2^894, iterated and
+// scaled back by 2^-298.
+double cube_root(double a);
+double square_root(double a);
+
+} // namespace ref
+
+#endif

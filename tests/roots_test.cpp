@@ -1,0 +1,229 @@
+// Known results, special cases and the floating-point environment.
+
+#include "fp_test.h"
+#include "oracle.h"
+#include "reference.h"
+
+#include "tavo/roots.h"
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+
+using tavo_test::all_modes;
+using tavo_test::bits;
+using tavo_test::hex;
+using tavo_test::RoundingGuard;
+
+namespace {
+
+struct Known {
+	double arg;
+	double root;
+	long passes; // of the described iteration
+};
+
+// Round-to-nearest results, with the pass counts that pin the iteration:
+// a different first guess or stop test changes them even where it happens
+// to land on the same root.
+constexpr Known cube_roots[] = {
+    {0x1p+0, 0x1p+0, 11},
+    {-0x1p+0, -0x1p+0, 11},
+    {0x1p+3, 0x1p+1, 8},
+    {-0x1p+3, -0x1p+1, 8},
+    {0x1.bp+4, 0x1.8p+1, 6},
+    {0x1p-3, 0x1p-1, 8},
+    {0x1p+1, 0x1.428a2f98d728bp+0, 12},
+    // 0.001 -> 0.09999999999999999, one ulp below the rounded 0.1
+    {0x1.0624dd2f1a9fcp-10, 0x1.9999999999999p-4, 17},
+    {0x1.e848p+19, 0x1.9p+6, 23},                            // 1e6
+    {0x1.0c6f7a0b5ed8dp-20, 0x1.47ae147ae147bp-7, 39},       // 1e-6
+    {0x1.7e43c8800759cp+996, 0x1.249ad2594c37dp+332, 1136},  // 1e300
+    {0x1.fffffffffffffp+1023, 0x1.428a2f98d728bp+341, 1168}, // DBL_MAX
+    {0x1.fb7e1300e135ap-541, 0x1.fe7e39484f523p-181, 1225},
+    // The smallest argument the plain iteration handles.
+    {0x1.6a09e667f3bcdp-541, 0x1.c823e074ec129p-181, 1224},
+};
+
+constexpr Known square_roots[] = {
+    {0x1p+0, 0x1p+0, 8},
+    // 2 -> 1.414213562373095, one ulp below the rounded root
+    {0x1p+1, 0x1.6a09e667f3bccp+0, 7},
+    {0x1p-2, 0x1p-1, 7},
+    {0x1.9p+6, 0x1.4p+3, 7},                              // 100
+    {0x1.e848p+19, 0x1.f4p+9, 14},                        // 1e6
+    {0x1.56e1fc2f8f359p-997, 0x1.a2fe76a3f9475p-499, 502}, // 1e-300
+    {0x1p-1074, 0x1p-537, 541},
+    // DBL_MAX -> 2^512, one ulp above the rounded root
+    {0x1.fffffffffffffp+1023, 0x1p+512, 516},
+};
+
+TEST(KnownResults, CubeRoot)
+{
+	for (const Known &k : cube_roots) {
+		SCOPED_TRACE(hex(k.arg));
+		EXPECT_BITS_EQ(_TavoCubeRoot(k.arg), k.root);
+		ref::Run run = ref::cube_root_iteration(k.arg);
+		EXPECT_BITS_EQ(run.value, k.root);
+		EXPECT_EQ(run.passes, k.passes);
+	}
+}
+
+TEST(KnownResults, SquareRoot)
+{
+	for (const Known &k : square_roots) {
+		SCOPED_TRACE(hex(k.arg));
+		EXPECT_BITS_EQ(_TavoSquareRoot(k.arg), k.root);
+		ref::Run run = ref::square_root_iteration(k.arg);
+		EXPECT_BITS_EQ(run.value, k.root);
+		EXPECT_EQ(run.passes, k.passes);
+	}
+}
+
+// The described iteration breaks down just below the limit; the library
+// mends that range (see TinyCubeRoot below).
+TEST(KnownResults, PlainIterationFailsBelowTinyLimit)
+{
+	ref::Run run = ref::cube_root_iteration(0x1.6a09e667f3bccp-541);
+	EXPECT_TRUE(std::isnan(run.value)) << hex(run.value);
+	EXPECT_EQ(run.passes, 2);
+}
+
+TEST(KnownResults, ExactPowersOfIntegers)
+{
+	for (int k = 1; k <= 2000; ++k) {
+		double x = k;
+		double cube = static_cast<double>(static_cast<long long>(k) * k *
+						  k);
+		double square = static_cast<double>(k * k);
+		EXPECT_BITS_EQ(_TavoCubeRoot(cube), x) << "k = " << k;
+		EXPECT_BITS_EQ(_TavoCubeRoot(-cube), -x) << "k = " << k;
+		EXPECT_BITS_EQ(_TavoSquareRoot(square), x) << "k = " << k;
+	}
+}
+
+struct Special {
+	double (*fn)(double);
+	const char *name;
+	double arg;
+	double result;
+};
+
+constexpr double inf = INFINITY;
+constexpr double nan = NAN;
+
+// Results that do not depend on the rounding mode.
+const Special special_cases[] = {
+    {_TavoCubeRoot, "cbrt", 0.0, 0.0},
+    {_TavoCubeRoot, "cbrt", -0.0, 0.0},
+    {_TavoCubeRoot, "cbrt", inf, nan},
+    {_TavoCubeRoot, "cbrt", -inf, nan},
+    {_TavoCubeRoot, "cbrt", nan, nan},
+    {_TavoCubeRoot, "cbrt", -nan, nan},
+    {_TavoSquareRoot, "sqrt", 0.0, 0.0},
+    {_TavoSquareRoot, "sqrt", -0.0, 0.0},
+    {_TavoSquareRoot, "sqrt", -0x1p-1074, 0.0},
+    {_TavoSquareRoot, "sqrt", -0x1p+0, 0.0},
+    {_TavoSquareRoot, "sqrt", -0x1.fffffffffffffp+1023, 0.0},
+    {_TavoSquareRoot, "sqrt", -inf, 0.0},
+    {_TavoSquareRoot, "sqrt", inf, nan},
+    {_TavoSquareRoot, "sqrt", nan, nan},
+    {_TavoSquareRoot, "sqrt", -nan, nan},
+};
+
+TEST(SpecialCases, AllRoundingModes)
+{
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (const Special &s : special_cases) {
+			SCOPED_TRACE(std::string(m.name) + " " + s.name + "(" +
+				     hex(s.arg) + ")");
+			EXPECT_BITS_EQ(s.fn(s.arg), s.result);
+		}
+	}
+}
+
+// The cube root works on the magnitude and negates at the end, so in every
+// mode cbrt(-x) is exactly -cbrt(x).
+TEST(SpecialCases, CubeRootIsOdd)
+{
+	std::mt19937_64 rng(20261222);
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (int i = 0; i < 2000; ++i) {
+			double x = std::bit_cast<double>(rng() >> 1); // >= 0
+			if (!std::isfinite(x))
+				continue;
+			SCOPED_TRACE(std::string(m.name) + " " + hex(x));
+			EXPECT_BITS_EQ(_TavoCubeRoot(-x), -_TavoCubeRoot(x));
+		}
+	}
+}
+
+// Below the limit the plain iteration would give NaN; the library gives a
+// root of the argument's sign within one ulp.
+TEST(TinyCubeRoot, FiniteSignedWithinOneUlp)
+{
+	std::vector<double> args = {
+	    0x1p-1074,                 // smallest subnormal
+	    0x0.0000000000003p-1022,   // three times it
+	    0x0.fffffffffffffp-1022,   // largest subnormal
+	    0x1p-1022,                 // smallest normal
+	    0x1p-1000,
+	    0x1.6a09e667f3bccp-541,    // just below the limit
+	    0x1.6a09e667f3bcbp-541,
+	};
+	std::mt19937_64 rng(5813385386015314);
+	const std::uint64_t limit = bits(0x1.6a09e667f3bcdp-541);
+	for (int i = 0; i < 4000; ++i)
+		args.push_back(std::bit_cast<double>(1 + rng() % (limit - 1)));
+
+	for (double a : args) {
+		for (double s : {a, -a}) {
+			SCOPED_TRACE(hex(s));
+			double y = _TavoCubeRoot(s);
+			ASSERT_TRUE(std::isfinite(y)) << hex(y);
+			EXPECT_EQ(std::signbit(y), std::signbit(s)) << hex(y);
+			EXPECT_TRUE(oracle::within_one_ulp(std::fabs(y), 3, a))
+			    << "cbrt(" << hex(s) << ") = " << hex(y);
+		}
+	}
+	// In the other modes the results stay finite and signed as well.
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (double a : args) {
+			double y = _TavoCubeRoot(-a);
+			EXPECT_TRUE(std::isfinite(y) && y < 0.0)
+			    << m.name << " cbrt(" << hex(-a) << ") = " << hex(y);
+		}
+	}
+}
+
+// The unit neither changes the rounding mode nor clears exception flags.
+TEST(FloatingPointEnvironment, ModeAndFlagsAreLeftAlone)
+{
+	const int flags[] = {FE_INEXACT, FE_DIVBYZERO, FE_OVERFLOW,
+			     FE_UNDERFLOW, FE_INVALID};
+	const double args[] = {2.0, 0x1p-1074, -0x1p-1074, 1e300,
+			       -0.0, -1.0, inf, nan};
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (int flag : flags) {
+			std::feclearexcept(FE_ALL_EXCEPT);
+			std::feraiseexcept(flag);
+			for (double a : args) {
+				volatile double sink = _TavoCubeRoot(a);
+				sink = _TavoSquareRoot(a);
+				(void)sink;
+				EXPECT_EQ(std::fegetround(), m.mode)
+				    << m.name << " after " << hex(a);
+				EXPECT_TRUE(std::fetestexcept(flag))
+				    << m.name << ": flag " << flag
+				    << " cleared by a call on " << hex(a);
+			}
+		}
+	}
+	std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+} // namespace
