@@ -2,7 +2,7 @@
 
 namespace ref {
 
-Run cube_root_iteration(double a)
+Run cube_root_iteration(double a, std::vector<double> *trail)
 {
 	if (a == 0.0)
 		return {0.0, 0};
@@ -27,6 +27,8 @@ Run cube_root_iteration(double a)
 		if (delta < 0.0)
 			delta = -delta;
 		++passes;
+		if (trail)
+			trail->push_back(cur_guess);
 		double tolerance = cur_guess * 2.220446049250313e-16;
 		if (!(delta >= tolerance))
 			break;
@@ -36,7 +38,7 @@ Run cube_root_iteration(double a)
 	return {cur_guess, passes};
 }
 
-Run square_root_iteration(double a)
+Run square_root_iteration(double a, std::vector<double> *trail)
 {
 	if (a == 0.0 || a < 0.0)
 		return {0.0, 0};
@@ -55,6 +57,8 @@ Run square_root_iteration(double a)
 		if (delta < 0.0)
 			delta = -delta;
 		++passes;
+		if (trail)
+			trail->push_back(cur_guess);
 		double tolerance = cur_guess * 2.220446049250313e-16;
 		if (!(delta >= tolerance))
 			break;
@@ -65,7 +69,7 @@ Run square_root_iteration(double a)
 double cube_root(double a)
 {
 	double abs_a = a < 0.0 ? -a : a;
-	if (abs_a > 0.0 && abs_a < 0x1.6a09e667f3bcdp-541) {
+	if (abs_a > 0.0 && abs_a < cube_root_tiny) {
 		double root = cube_root_iteration(abs_a * 0x1p894).value;
 		root = root * 0x1p-298;
 		return a < 0.0 ? -root : root;

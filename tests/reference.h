@@ -4,6 +4,8 @@
 #ifndef TAVO_TESTS_REFERENCE_H
 #define TAVO_TESTS_REFERENCE_H
 
+#include <vector>
+
 namespace ref {
 
 struct Run {
@@ -12,9 +14,13 @@ struct Run {
 };
 
 // The described iteration, tiny cube-root arguments included (they end in
-// NaN after two passes).
-Run cube_root_iteration(double a);
-Run square_root_iteration(double a);
+// NaN after two passes).  With `trail`, the estimate after each pass is
+// appended to it.
+Run cube_root_iteration(double a, std::vector<double> *trail = nullptr);
+Run square_root_iteration(double a, std::vector<double> *trail = nullptr);
+
+// Magnitudes below this get the tiny-argument treatment in cube_root.
+inline constexpr double cube_root_tiny = 0x1.6a09e667f3bcdp-541;
 
 // What the library promises: the iteration, with cube-root arguments of
 // magnitude below 0x1.6a09e667f3bcdp-541 scaled by 2^894, iterated and

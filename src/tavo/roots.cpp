@@ -44,6 +44,9 @@
 
 #include "tavo/roots.h"
 
+#include <bit>
+#include <cstdint>
+
 /* These would change the bits: contraction and fast-math reassociate or
  * drop roundings, finite-math folds the NaN paths, and excess precision
  * keeps intermediates wider than binary64. */
@@ -55,6 +58,14 @@
 #endif
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
 #error "roots.cpp needs binary64 evaluation (FLT_EVAL_METHOD == 0)"
+#endif
+
+/* The test suite builds this file once more with TAVO_TRACE defined, to
+ * follow the estimate pass by pass: TAVO_TRACE(n, g) says that n more passes
+ * have been made and g is the estimate after them.  The library defines it
+ * away. */
+#ifndef TAVO_TRACE
+#define TAVO_TRACE(passes, estimate) ((void)0)
 #endif
 
 namespace {
@@ -77,20 +88,78 @@ constexpr double cbrt_tiny = 0x1.6a09e667f3bcdp-541;
 constexpr double cbrt_up = 0x1p894;
 constexpr double cbrt_down = 0x1p-298;
 
-/* The cube-root iteration on x > 0 (or NaN, or inf). */
+/* The cube-root iteration on abs_a > 0 (or NaN, or inf).
+ *
+ * Far above the root, abs_a / (cur_guess * cur_guess) is below half an ulp
+ * of cur_guess, the subtraction returns cur_guess itself, and the pass comes
+ * down to cur_guess - cur_guess / 3.  Up to 1200 passes are of that kind.
+ * They are run by a loop whose next estimate does not wait for the
+ * quotient: it is still computed, but only to confirm, on a branch the CPU
+ * predicts, that the subtraction really returns cur_guess.  When it does,
+ * the full pass would divide the very same value by 3 and subtract it from
+ * the very same cur_guess, so the bits are the pass's in every rounding
+ * mode; the first time it does not, the loop hands the pass to the full
+ * iteration. */
 double cbrt_iterate(double abs_a)
 {
-	/* Exact: x/8 for x > 1 cannot underflow, x*8 for x <= 1 cannot
-	 * overflow. */
+	/* Exact: abs_a/8 for abs_a > 1 cannot underflow, abs_a*8 for abs_a
+	 * <= 1 cannot overflow. */
 	double cur_guess = abs_a > 1.0 ? abs_a * 0.125 : abs_a * 8.0;
 	double delta;
+
+	/* One full pass first: a first guess below the root (abs_a < 0.044)
+	 * is thrown far above it here, and NaN and inf end here. */
+	delta = (cur_guess - abs_a / (cur_guess * cur_guess)) / 3.0;
+	cur_guess = cur_guess - delta;
+	TAVO_TRACE(1, cur_guess);
+	if (delta < 0.0)
+		delta = -delta;
+	if (!(delta >= cur_guess * eps))
+		return cur_guess;
+
+	/* Far above the root.  A NaN quotient compares unequal and leaves;
+	 * cur_guess is positive and normal here (it exceeds the root), so
+	 * equality means identical bits. */
+	for (;;) {
+		double quotient = abs_a / (cur_guess * cur_guess);
+		if (cur_guess - quotient != cur_guess)
+			break;
+		delta = cur_guess / 3.0;
+		cur_guess = cur_guess - delta;
+		TAVO_TRACE(1, cur_guess);
+		if (!(delta >= cur_guess * eps))
+			return cur_guess;
+	}
+
+	/* Near the root: the full pass. */
 	do {
 		delta = (cur_guess - abs_a / (cur_guess * cur_guess)) / 3.0;
 		cur_guess = cur_guess - delta;
+		TAVO_TRACE(1, cur_guess);
 		if (delta < 0.0)
 			delta = -delta;
 	} while (delta >= cur_guess * eps);
 	return cur_guess;
+}
+
+/* Binary exponent of a positive finite x: x in [2^e, 2^(e+1)). */
+int exponent_of(double x)
+{
+	/* Subnormals are brought into the normal range first; the scaling by
+	 * 2^64 is exact. */
+	int bias = 1023;
+	if (x < 0x1p-1022) {
+		x *= 0x1p64;
+		bias += 64;
+	}
+	return static_cast<int>(std::bit_cast<std::uint64_t>(x) >> 52) - bias;
+}
+
+/* 2^k for -1022 <= k <= 1023, exactly. */
+double power_of_two(int k)
+{
+	return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023)
+				     << 52);
 }
 
 } // namespace
@@ -119,9 +188,58 @@ extern "C" double _TavoSquareRoot(double a)
 	/* Exact for the same reason as the cube root's first guess. */
 	double cur_guess = a > 1.0 ? a * 0.25 : a * 4.0;
 	double delta;
+
+	/* One full pass: it throws a first guess below the root above it, and
+	 * ends NaN and inf. */
+	delta = (cur_guess - a / cur_guess) * 0.5;
+	cur_guess = cur_guess - delta;
+	TAVO_TRACE(1, cur_guess);
+	if (delta < 0.0)
+		delta = -delta;
+	if (!(delta >= cur_guess * eps))
+		return cur_guess;
+
+	/*
+	 * Far above the root, where q = a / g is negligible against g, a pass
+	 * is an exact halving: g - q returns g, times 0.5 is g/2, and g - g/2
+	 * is g/2; the stop test then compares g/2 with g/2 * 2^-52 and asks for
+	 * another pass.  (Every value is normal and the halvings are exact:
+	 * g exceeds the root, which is at least 2^-537.)
+	 *
+	 * Passes 0 .. n-1 from g are such halvings if the last of them is:
+	 * with g_i = g * 2^-i and q_i = fl(a / g_i), the q for which
+	 * fl(g_i - q) = g_i form an interval [0, t_i] (or [0, t_i)), in any
+	 * rounding mode, and t_i = t_0 * 2^-i because g_i - q lies in the
+	 * normal range where rounding commutes with scaling by 2.  q_i grows
+	 * with i and t_i shrinks, so q_(n-1) within its interval puts every
+	 * earlier q_i within its own.  That one pass is checked with the
+	 * arithmetic itself, so the check holds under round-to-nearest and
+	 * upward rounding, where a negligible q leaves g unchanged, and
+	 * fails (and nothing is skipped) under downward and toward-zero
+	 * rounding, where g - q drops to the next double below g.
+	 *
+	 * n comes from the exponents: g >= 2^eg and a < 2^(ea+1), so q_i <
+	 * 2^(ea+1-eg+i), and a quarter ulp of g_i is at least 2^(eg-i-54);
+	 * q_i is then negligible for 2i <= 2eg - ea - 55, less one to spare
+	 * for the rounding of q_i.  A wrong n would only cost speed: the check
+	 * above decides.
+	 */
+	int last = (2 * exponent_of(cur_guess) - exponent_of(a) - 56) / 2;
+	if (last > 0) {
+		/* After the first pass g is about 1/8 for tiny a and below
+		 * a/2 for large a, so last <= (2*(-3) + 1074 - 56)/2 = 506 and
+		 * 2^-last is a normal double. */
+		double g_last = cur_guess * power_of_two(-last);
+		if (g_last - a / g_last == g_last) {
+			cur_guess = g_last * 0.5;
+			TAVO_TRACE(last + 1, cur_guess);
+		}
+	}
+
 	do {
 		delta = (cur_guess - a / cur_guess) * 0.5;
 		cur_guess = cur_guess - delta;
+		TAVO_TRACE(1, cur_guess);
 		if (delta < 0.0)
 			delta = -delta;
 	} while (delta >= cur_guess * eps);

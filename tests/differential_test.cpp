@@ -1,0 +1,168 @@
+// The library against the literal transcription of the iteration, bit for
+// bit, in all four rounding modes.  The library skips work where the
+// iteration's rounding makes the outcome of a pass predictable; these tests
+// are what shows that the skipping never changes a bit.
+//
+// TAVO_DIFF_LONG=N runs N arguments per function (spread over the four
+// modes) on every core, as a long one-off check.
+
+#include "arguments.h"
+#include "fp_test.h"
+#include "reference.h"
+
+#include "tavo/roots.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tavo_test::all_modes;
+using tavo_test::hex;
+using tavo_test::RoundingGuard;
+using tavo_test::same_bits;
+
+struct Mismatch {
+	const char *fn;
+	const char *mode;
+	double arg, got, want;
+};
+
+struct Comparer {
+	std::vector<Mismatch> found;
+	long compared = 0;
+
+	void check(double a, const char *mode)
+	{
+		double y = _TavoCubeRoot(a), r = ref::cube_root(a);
+		if (!same_bits(y, r))
+			found.push_back({"cbrt", mode, a, y, r});
+		y = _TavoSquareRoot(a);
+		r = ref::square_root(a);
+		if (!same_bits(y, r))
+			found.push_back({"sqrt", mode, a, y, r});
+		++compared;
+	}
+};
+
+void report(const std::vector<Mismatch> &found, std::uint64_t seed)
+{
+	for (std::size_t i = 0; i < found.size() && i < 20; ++i) {
+		const Mismatch &m = found[i];
+		ADD_FAILURE() << m.fn << "(" << hex(m.arg) << ") in " << m.mode
+			      << " rounding is " << hex(m.got)
+			      << ", the iteration gives " << hex(m.want)
+			      << " (seed " << seed << ")";
+	}
+	EXPECT_EQ(found.size(), 0u) << "mismatches in all";
+}
+
+// Runs `body(comparer, mode)` for each rounding mode on a thread of its own
+// (the rounding mode is per thread) and gathers the mismatches.
+template <class Body>
+std::vector<Mismatch> in_all_modes(Body body)
+{
+	std::vector<Comparer> per_mode(std::size(all_modes));
+	std::vector<std::thread> threads;
+	for (std::size_t m = 0; m < std::size(all_modes); ++m)
+		threads.emplace_back([&, m] {
+			RoundingGuard guard(all_modes[m].mode);
+			body(per_mode[m], all_modes[m].name);
+		});
+	for (auto &t : threads)
+		t.join();
+	std::vector<Mismatch> all;
+	for (auto &c : per_mode)
+		all.insert(all.end(), c.found.begin(), c.found.end());
+	return all;
+}
+
+// Compares every argument of `args` in every rounding mode.
+void compare_all(const std::vector<double> &args, std::uint64_t s)
+{
+	report(in_all_modes([&](Comparer &c, const char *mode) {
+		       for (double a : args)
+			       c.check(a, mode);
+		       EXPECT_EQ(c.compared, static_cast<long>(args.size()));
+	       }),
+	       s);
+}
+
+TEST(Differential, RandomBitPatterns)
+{
+	const std::uint64_t s = tavo_args::seed();
+	compare_all(tavo_args::random_bit_patterns(s, 100000), s);
+}
+
+TEST(Differential, EveryBinadeBothSigns)
+{
+	const std::uint64_t s = tavo_args::seed();
+	compare_all(tavo_args::every_binade(s + 1, 8), s);
+}
+
+TEST(Differential, SwitchNeighbourhoods)
+{
+	const std::uint64_t s = tavo_args::seed();
+	compare_all(tavo_args::switch_neighbourhoods(s + 2, 64, 256), s);
+}
+
+// The long run, opt-in: TAVO_DIFF_LONG=1000000000.
+TEST(Differential, LongRun)
+{
+	const char *env = std::getenv("TAVO_DIFF_LONG");
+	if (!env)
+		GTEST_SKIP() << "set TAVO_DIFF_LONG=N to compare N arguments "
+				"per function";
+	const long total = std::strtol(env, nullptr, 10);
+	const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+	const std::uint64_t s = tavo_args::seed();
+	const long chunk = 1 << 16;
+	std::atomic<long> next{0};
+	std::mutex lock;
+	std::vector<Mismatch> found;
+	long compared = 0;
+	auto start = std::chrono::steady_clock::now();
+	std::vector<std::thread> pool;
+	for (unsigned t = 0; t < threads; ++t)
+		pool.emplace_back([&] {
+			Comparer c;
+			for (;;) {
+				long first = next.fetch_add(chunk);
+				if (first >= total)
+					break;
+				long last = std::min(total, first + chunk);
+				// Chunks rotate through the modes; each has its
+				// own stream of arguments.
+				const auto &m = all_modes[(first / chunk) % 4];
+				RoundingGuard guard(m.mode);
+				std::mt19937_64 rng(s ^ static_cast<std::uint64_t>(
+							    first));
+				for (long i = first; i < last; ++i)
+					c.check(std::bit_cast<double>(rng()),
+						m.name);
+			}
+			std::lock_guard<std::mutex> g(lock);
+			compared += c.compared;
+			found.insert(found.end(), c.found.begin(),
+				     c.found.end());
+		});
+	for (auto &t : pool)
+		t.join();
+	double seconds = std::chrono::duration<double>(
+			     std::chrono::steady_clock::now() - start)
+			     .count();
+	std::printf("long run: %ld arguments per function, 4 modes, seed %llu, "
+		    "%u threads, %.0f s, %zu mismatches\n",
+		    compared, static_cast<unsigned long long>(s), threads,
+		    seconds, found.size());
+	EXPECT_EQ(compared, total);
+	report(found, s);
+}
+
+} // namespace

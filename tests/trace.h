@@ -1,0 +1,32 @@
+// Follows the library's estimate pass by pass: the traced build of the
+// library calls step() wherever it has made one pass or skipped several.
+#ifndef TAVO_TESTS_TRACE_H
+#define TAVO_TESTS_TRACE_H
+
+#include <vector>
+
+namespace tavo_trace {
+
+struct Step {
+	long passes;	 // passes made so far, skipped ones included
+	double estimate; // the estimate after them
+};
+
+inline thread_local std::vector<Step> steps;
+inline thread_local long passes = 0;
+
+inline void step(long n, double estimate)
+{
+	passes += n;
+	steps.push_back({passes, estimate});
+}
+
+inline void reset()
+{
+	steps.clear();
+	passes = 0;
+}
+
+} // namespace tavo_trace
+
+#endif
