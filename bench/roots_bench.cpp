@@ -1,0 +1,143 @@
+// Time per call of the library, of the literal iteration it must match, and
+// of the platform's cbrt/sqrt, side by side in one process.
+//
+// Every function is called through a function pointer on the same
+// arguments, log-uniform over a range.  "throughput": independent calls,
+// as many in flight as the CPU allows.  "latency": each argument depends on
+// the previous result (times zero), so calls run one after another.
+//
+// Besides: cost/<fn>/<impl>/<e>, the latency of one call on arguments in
+// the binade [2^e, 2^(e+1)), for docs/cost.svg.
+
+#include "reference.h"
+#include "tavo/roots.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Fn = double (*)(double);
+
+double platform_cbrt(double x)
+{
+	return std::cbrt(x);
+}
+double platform_sqrt(double x)
+{
+	return std::sqrt(x);
+}
+
+struct Impl {
+	const char *name;
+	Fn cbrt, sqrt;
+};
+
+const Impl impls[] = {
+    {"tavo", _TavoCubeRoot, _TavoSquareRoot},
+    {"literal", ref::cube_root, ref::square_root},
+    {"platform", platform_cbrt, platform_sqrt},
+};
+
+constexpr std::size_t count = 4096;
+
+std::vector<double> log_uniform(double lo, double hi)
+{
+	std::mt19937_64 rng(42);
+	std::uniform_real_distribution<double> u(std::log(lo), std::log(hi));
+	std::vector<double> v(count);
+	for (double &x : v)
+		x = std::exp(u(rng));
+	return v;
+}
+
+std::vector<double> binade(int e)
+{
+	std::mt19937_64 rng(static_cast<unsigned>(e + 2000));
+	std::vector<double> v(count);
+	for (double &x : v)
+		x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, e);
+	return v;
+}
+
+// Seconds per call, shown with an SI prefix ("132n" is 132 ns).
+void per_call(benchmark::State &state)
+{
+	state.counters["per_call"] = benchmark::Counter(
+	    static_cast<double>(state.iterations() * count),
+	    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void throughput(benchmark::State &state, Fn fn, std::vector<double> args)
+{
+	Fn volatile call = fn; // keep the compiler from inlining it
+	for (auto _ : state) {
+		Fn f = call;
+		double sum = 0.0;
+		for (double x : args)
+			sum += f(x);
+		benchmark::DoNotOptimize(sum);
+	}
+	per_call(state);
+}
+
+void latency(benchmark::State &state, Fn fn, std::vector<double> args)
+{
+	Fn volatile call = fn;
+	double prev = 0.0;
+	for (auto _ : state) {
+		Fn f = call;
+		for (double x : args)
+			prev = f(x + prev * 0.0);
+		benchmark::DoNotOptimize(prev);
+	}
+	per_call(state);
+}
+
+const struct {
+	const char *name;
+	double lo, hi;
+} ranges[] = {
+    {"[0.5,2]", 0.5, 2.0},
+    {"[1e-6,1e6]", 1e-6, 1e6},
+    {"[1e-300,1e300]", 1e-300, 1e300},
+};
+
+int register_all()
+{
+	for (const auto &r : ranges)
+		for (const char *fn : {"cbrt", "sqrt"})
+			for (const Impl &impl : impls) {
+				Fn f = fn[0] == 'c' ? impl.cbrt : impl.sqrt;
+				std::string base = std::string(fn) + "/" +
+						   impl.name + "/" + r.name;
+				auto args = log_uniform(r.lo, r.hi);
+				benchmark::RegisterBenchmark(
+				    (base + "/throughput").c_str(), throughput,
+				    f, args);
+				benchmark::RegisterBenchmark(
+				    (base + "/latency").c_str(), latency, f,
+				    args);
+			}
+	for (int e = -1074; e <= 1023; e += 16)
+		for (const char *fn : {"cbrt", "sqrt"})
+			for (const Impl &impl : impls) {
+				Fn f = fn[0] == 'c' ? impl.cbrt : impl.sqrt;
+				benchmark::RegisterBenchmark(
+				    ("cost/" + std::string(fn) + "/" +
+				     impl.name + "/" + std::to_string(e))
+					.c_str(),
+				    latency, f, binade(e));
+			}
+	return 0;
+}
+
+const int registered = register_all();
+
+} // namespace
+
+BENCHMARK_MAIN();
