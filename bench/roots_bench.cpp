@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Fn = double (*)(double);
 
@@ -60,7 +61,8 @@ std::vector<double> binade(int e)
 	std::mt19937_64 rng(static_cast<unsigned>(e + 2000));
 	std::vector<double> v(count);
 	for (double &x : v)
-		x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, e);
+		x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52,
+		               e);
 	return v;
 }
 
@@ -114,7 +116,7 @@ int register_all()
 			for (const Impl &impl : impls) {
 				Fn f = fn[0] == 'c' ? impl.cbrt : impl.sqrt;
 				std::string base = std::string(fn) + "/" +
-						   impl.name + "/" + r.name;
+				                   impl.name + "/" + r.name;
 				auto args = log_uniform(r.lo, r.hi);
 				benchmark::RegisterBenchmark(
 				    (base + "/throughput").c_str(), throughput,
@@ -130,7 +132,7 @@ int register_all()
 				benchmark::RegisterBenchmark(
 				    ("cost/" + std::string(fn) + "/" +
 				     impl.name + "/" + std::to_string(e))
-					.c_str(),
+				        .c_str(),
 				    latency, f, binade(e));
 			}
 	return 0;

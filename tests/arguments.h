@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-namespace tavo_args {
+namespace tavo_args
+{
 
 inline std::uint64_t seed()
 {
@@ -37,14 +38,14 @@ inline std::vector<double> every_binade(std::uint64_t seed, int random)
 	const std::uint64_t frac_mask = (1ull << 52) - 1;
 	std::vector<double> v;
 	for (std::uint64_t e = 0; e <= 2047; ++e) {
-		std::vector<std::uint64_t> fracs = {0, 1, 2, frac_mask,
-						    frac_mask - 1, 1ull << 51};
+		std::vector<std::uint64_t> fracs = {
+		    0, 1, 2, frac_mask, frac_mask - 1, 1ull << 51};
 		for (int i = 0; i < random; ++i)
 			fracs.push_back(rng() & frac_mask);
 		for (std::uint64_t f : fracs)
 			for (std::uint64_t sign : {0ull, 1ull})
-				v.push_back(std::bit_cast<double>(
-				    sign << 63 | e << 52 | f));
+				v.push_back(std::bit_cast<double>(sign << 63 |
+				                                  e << 52 | f));
 	}
 	return v;
 }
@@ -58,12 +59,18 @@ inline std::vector<double> every_binade(std::uint64_t seed, int random)
 // range.  Each centre gets its `walk` neighbours on either side, both
 // signs, and `spread` random values within 2^39 ulps.
 inline std::vector<double> switch_neighbourhoods(std::uint64_t seed, int walk,
-						 int spread)
+                                                 int spread)
 {
-	std::vector<double> centres = {1.0,	  22.0,	     0.044,	21.5,
-				       0.0441,	  0x1p-540,  0x1p-1022, 0x1p-1074,
-				       0x1.6a09e667f3bcdp-541,
-				       0x1.fffffffffffffp+1023};
+	std::vector<double> centres = {1.0,
+	                               22.0,
+	                               0.044,
+	                               21.5,
+	                               0.0441,
+	                               0x1p-540,
+	                               0x1p-1022,
+	                               0x1p-1074,
+	                               0x1.6a09e667f3bcdp-541,
+	                               0x1.fffffffffffffp+1023};
 	for (int k = -1074; k <= 1023; k += 7)
 		centres.push_back(std::ldexp(1.0, k));
 	for (int k = -1000; k <= 1000; k += 50)

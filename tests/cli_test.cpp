@@ -10,7 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct Output {
 	std::string out, err;
@@ -34,10 +35,10 @@ Output run(const std::string &args, const std::string &input = "")
 	std::string d = dir;
 	std::ofstream(d + "/in") << input;
 	std::string cmd = std::string("'") + TAVO_ROOTS_TOOL + "' " + args +
-			  " <" + d + "/in >" + d + "/out 2>" + d + "/err";
+	                  " <" + d + "/in >" + d + "/out 2>" + d + "/err";
 	int raw = std::system(cmd.c_str());
 	Output o{slurp(d + "/out"), slurp(d + "/err"),
-		 WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+	         WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
 	std::remove((d + "/in").c_str());
 	std::remove((d + "/out").c_str());
 	std::remove((d + "/err").c_str());
@@ -49,14 +50,14 @@ TEST(Cli, ArgumentsInShortestDecimal)
 {
 	Output o = run("64 1e6 2 -8 -0 1e-300 inf -inf nan");
 	EXPECT_EQ(o.out, "64\t4\t8\n"
-			 "1e+06\t100\t1000\n"
-			 "2\t1.2599210498948732\t1.414213562373095\n"
-			 "-8\t-2\t0\n"
-			 "-0\t0\t0\n"
-			 "1e-300\t1e-100\t1e-150\n"
-			 "inf\tnan\tnan\n"
-			 "-inf\tnan\t0\n"
-			 "nan\tnan\tnan\n");
+	                 "1e+06\t100\t1000\n"
+	                 "2\t1.2599210498948732\t1.414213562373095\n"
+	                 "-8\t-2\t0\n"
+	                 "-0\t0\t0\n"
+	                 "1e-300\t1e-100\t1e-150\n"
+	                 "inf\tnan\tnan\n"
+	                 "-inf\tnan\t0\n"
+	                 "nan\tnan\tnan\n");
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 }
@@ -65,11 +66,11 @@ TEST(Cli, HexFloatInAndOut)
 {
 	Output o = run("--hex 0x1p+6 2 -0 0x1p-1074 -inf");
 	EXPECT_EQ(o.out, "0x1p+6\t0x1p+2\t0x1p+3\n"
-			 "0x1p+1\t0x1.428a2f98d728bp+0\t0x1.6a09e667f3bccp+0\n"
-			 "-0x0p+0\t0x0p+0\t0x0p+0\n"
-			 "0x0.0000000000001p-1022\t"
-			 "0x1p-358\t0x1p-537\n"
-			 "-inf\tnan\t0x0p+0\n");
+	                 "0x1p+1\t0x1.428a2f98d728bp+0\t0x1.6a09e667f3bccp+0\n"
+	                 "-0x0p+0\t0x0p+0\t0x0p+0\n"
+	                 "0x0.0000000000001p-1022\t"
+	                 "0x1p-358\t0x1p-537\n"
+	                 "-inf\tnan\t0x0p+0\n");
 	EXPECT_EQ(o.status, 0);
 }
 
@@ -79,9 +80,9 @@ TEST(Cli, FilterReadsStandardInput)
 {
 	Output o = run("", "27\n  0x1.8p+3\t\n1e6\r\n-1\n");
 	EXPECT_EQ(o.out, "27\t3\t5.196152422706632\n"
-			 "12\t2.2894284851066637\t3.4641016151377544\n"
-			 "1e+06\t100\t1000\n"
-			 "-1\t-1\t0\n");
+	                 "12\t2.2894284851066637\t3.4641016151377544\n"
+	                 "1e+06\t100\t1000\n"
+	                 "-1\t-1\t0\n");
 	EXPECT_EQ(o.err, "");
 	EXPECT_EQ(o.status, 0);
 }
@@ -92,18 +93,18 @@ TEST(Cli, BadLinesAreReportedAndSkipped)
 {
 	Output o = run("", "8\n\n2x\n1e400\n--1\n0x\n64\n");
 	EXPECT_EQ(o.out, "8\t2\t2.82842712474619\n"
-			 "64\t4\t8\n");
+	                 "64\t4\t8\n");
 	EXPECT_EQ(o.err,
-		  "tavo-roots: line 2: '': empty input\n"
-		  "tavo-roots: line 3: '2x': text after the number\n"
-		  "tavo-roots: line 4: '1e400': out of the range of a double\n"
-		  "tavo-roots: line 5: '--1': not a number\n"
-		  "tavo-roots: line 6: '0x': not a number\n");
+	          "tavo-roots: line 2: '': empty input\n"
+	          "tavo-roots: line 3: '2x': text after the number\n"
+	          "tavo-roots: line 4: '1e400': out of the range of a double\n"
+	          "tavo-roots: line 5: '--1': not a number\n"
+	          "tavo-roots: line 6: '0x': not a number\n");
 	EXPECT_EQ(o.status, 1);
 
 	Output a = run("4 abc 9");
 	EXPECT_EQ(a.out, "4\t1.5874010519681994\t2\n"
-			 "9\t2.080083823051904\t3\n");
+	                 "9\t2.080083823051904\t3\n");
 	EXPECT_EQ(a.err, "tavo-roots: argument 2: 'abc': not a number\n");
 	EXPECT_EQ(a.status, 1);
 }
@@ -118,7 +119,7 @@ TEST(Cli, HelpAndUnknownOption)
 	Output u = run("--frobnicate 8");
 	EXPECT_EQ(u.out, "");
 	EXPECT_NE(u.err.find("unknown option '--frobnicate'"),
-		  std::string::npos);
+	          std::string::npos);
 	EXPECT_EQ(u.status, 2);
 }
 

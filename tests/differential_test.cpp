@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using tavo_test::all_modes;
 using tavo_test::hex;
@@ -55,18 +56,17 @@ void report(const std::vector<Mismatch> &found, std::uint64_t seed)
 {
 	for (std::size_t i = 0; i < found.size() && i < 20; ++i) {
 		const Mismatch &m = found[i];
-		ADD_FAILURE() << m.fn << "(" << hex(m.arg) << ") in " << m.mode
-			      << " rounding is " << hex(m.got)
-			      << ", the iteration gives " << hex(m.want)
-			      << " (seed " << seed << ")";
+		ADD_FAILURE()
+		    << m.fn << "(" << hex(m.arg) << ") in " << m.mode
+		    << " rounding is " << hex(m.got) << ", the iteration gives "
+		    << hex(m.want) << " (seed " << seed << ")";
 	}
 	EXPECT_EQ(found.size(), 0u) << "mismatches in all";
 }
 
 // Runs `body(comparer, mode)` for each rounding mode on a thread of its own
 // (the rounding mode is per thread) and gathers the mismatches.
-template <class Body>
-std::vector<Mismatch> in_all_modes(Body body)
+template <class Body> std::vector<Mismatch> in_all_modes(Body body)
 {
 	std::vector<Comparer> per_mode(std::size(all_modes));
 	std::vector<std::thread> threads;
@@ -118,9 +118,10 @@ TEST(Differential, LongRun)
 	const char *env = std::getenv("TAVO_DIFF_LONG");
 	if (!env)
 		GTEST_SKIP() << "set TAVO_DIFF_LONG=N to compare N arguments "
-				"per function";
+		                "per function";
 	const long total = std::strtol(env, nullptr, 10);
-	const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+	const unsigned threads =
+	    std::max(1u, std::thread::hardware_concurrency());
 	const std::uint64_t s = tavo_args::seed();
 	const long chunk = 1 << 16;
 	std::atomic<long> next{0};
@@ -141,26 +142,26 @@ TEST(Differential, LongRun)
 				// own stream of arguments.
 				const auto &m = all_modes[(first / chunk) % 4];
 				RoundingGuard guard(m.mode);
-				std::mt19937_64 rng(s ^ static_cast<std::uint64_t>(
-							    first));
+				std::mt19937_64 rng(
+				    s ^ static_cast<std::uint64_t>(first));
 				for (long i = first; i < last; ++i)
 					c.check(std::bit_cast<double>(rng()),
-						m.name);
+					        m.name);
 			}
 			std::lock_guard<std::mutex> g(lock);
 			compared += c.compared;
 			found.insert(found.end(), c.found.begin(),
-				     c.found.end());
+			             c.found.end());
 		});
 	for (auto &t : pool)
 		t.join();
 	double seconds = std::chrono::duration<double>(
-			     std::chrono::steady_clock::now() - start)
-			     .count();
+	                     std::chrono::steady_clock::now() - start)
+	                     .count();
 	std::printf("long run: %ld arguments per function, 4 modes, seed %llu, "
-		    "%u threads, %.0f s, %zu mismatches\n",
-		    compared, static_cast<unsigned long long>(s), threads,
-		    seconds, found.size());
+	            "%u threads, %.0f s, %zu mismatches\n",
+	            compared, static_cast<unsigned long long>(s), threads,
+	            seconds, found.size());
 	EXPECT_EQ(compared, total);
 	report(found, s);
 }

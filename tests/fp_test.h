@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <string>
 
-namespace tavo_test {
+namespace tavo_test
+{
 
 inline std::uint64_t bits(double x)
 {
@@ -68,9 +69,8 @@ class RoundingGuard
 };
 
 // EXPECT_PRED_FORMAT2 formatter: bitwise equality with %a in the message.
-inline testing::AssertionResult BitsEqual(const char *got_expr,
-					  const char *want_expr, double got,
-					  double want)
+inline testing::AssertionResult
+BitsEqual(const char *got_expr, const char *want_expr, double got, double want)
 {
 	if (same_bits(got, want))
 		return testing::AssertionSuccess();

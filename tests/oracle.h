@@ -10,7 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
-namespace oracle {
+namespace oracle
+{
 
 // value = m * 2^e
 struct Dyadic {
@@ -39,7 +40,7 @@ inline mpz_class shifted(const mpz_class &m, long by)
 {
 	mpz_class r;
 	mpz_mul_2exp(r.get_mpz_t(), m.get_mpz_t(),
-		     static_cast<mp_bitcnt_t>(by));
+	             static_cast<mp_bitcnt_t>(by));
 	return r;
 }
 

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <random>
 
-namespace {
+namespace
+{
 
 using tavo_test::hex;
 
@@ -23,8 +24,7 @@ std::uint64_t seed()
 
 // Every binade of positive finite doubles (the subnormals count as binade
 // 0), with `per_binade` random significands each.
-template <class Check>
-void for_every_binade(int per_binade, Check check)
+template <class Check> void for_every_binade(int per_binade, Check check)
 {
 	const std::uint64_t s = seed();
 	std::mt19937_64 rng(s);
@@ -35,9 +35,9 @@ void for_every_binade(int per_binade, Check check)
 				frac = 1;
 			double a = std::bit_cast<double>(biased << 52 | frac);
 			if (!check(a)) {
-				ADD_FAILURE() << "seed " << s
-					      << " (rerun with TAVO_SEED=" << s
-					      << ")";
+				ADD_FAILURE()
+				    << "seed " << s
+				    << " (rerun with TAVO_SEED=" << s << ")";
 				return;
 			}
 		}
@@ -50,10 +50,10 @@ TEST(Accuracy, CubeRootWithinOneUlpInEveryBinade)
 		double y = _TavoCubeRoot(a);
 		double z = _TavoCubeRoot(-a);
 		bool ok = std::isfinite(y) && y > 0.0 &&
-			  oracle::within_one_ulp(y, 3, a) &&
-			  tavo_test::same_bits(z, -y);
+		          oracle::within_one_ulp(y, 3, a) &&
+		          tavo_test::same_bits(z, -y);
 		EXPECT_TRUE(ok) << "cbrt(" << hex(a) << ") = " << hex(y)
-				<< ", cbrt(-a) = " << hex(z);
+		                << ", cbrt(-a) = " << hex(z);
 		return ok;
 	});
 }
@@ -63,7 +63,7 @@ TEST(Accuracy, SquareRootWithinOneUlpInEveryBinade)
 	for_every_binade(24, [](double a) {
 		double y = _TavoSquareRoot(a);
 		bool ok = std::isfinite(y) && y > 0.0 &&
-			  oracle::within_one_ulp(y, 2, a);
+		          oracle::within_one_ulp(y, 2, a);
 		EXPECT_TRUE(ok) << "sqrt(" << hex(a) << ") = " << hex(y);
 		return ok;
 	});
@@ -78,8 +78,11 @@ TEST(Accuracy, OracleRejectsWrongRoots)
 		double arg, root;
 		unsigned n;
 	} exact[] = {
-	    {27.0, 3.0, 3}, {0x1p-1074, 0x1p-537, 2}, {1e6, 1e3, 2},
-	    {0x1p-1071, 0x1p-357, 3}, {2.0, 0x1.428a2f98d728bp+0, 3},
+	    {27.0, 3.0, 3},
+	    {0x1p-1074, 0x1p-537, 2},
+	    {1e6, 1e3, 2},
+	    {0x1p-1071, 0x1p-357, 3},
+	    {2.0, 0x1.428a2f98d728bp+0, 3},
 	};
 	for (const auto &e : exact) {
 		SCOPED_TRACE(hex(e.arg));
@@ -95,10 +98,10 @@ TEST(Accuracy, OracleRejectsWrongRoots)
 		}
 	}
 	// sqrt(2) by the iteration is one ulp below the rounded root.
-	// sqrt(2) = 0x1.6a09e667f3bcc908b2f...: the iteration's 0x1.6a09e667f3bccp+0
-	// is 0x0.908b2f = 0.5646 ulp below it.
+	// sqrt(2) = 0x1.6a09e667f3bcc908b2f...: the iteration's
+	// 0x1.6a09e667f3bccp+0 is 0x0.908b2f = 0.5646 ulp below it.
 	EXPECT_NEAR(oracle::ulp_error(0x1.6a09e667f3bccp+0, 2, 2.0), -0.5646,
-		    1e-4);
+	            1e-4);
 }
 
 } // namespace

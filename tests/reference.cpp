@@ -1,6 +1,7 @@
 #include "reference.h"
 
-namespace ref {
+namespace ref
+{
 
 Run cube_root_iteration(double a, std::vector<double> *trail)
 {

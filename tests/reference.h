@@ -6,7 +6,8 @@
 
 #include <vector>
 
-namespace ref {
+namespace ref
+{
 
 struct Run {
 	double value;

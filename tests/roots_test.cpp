@@ -15,7 +15,8 @@ using tavo_test::bits;
 using tavo_test::hex;
 using tavo_test::RoundingGuard;
 
-namespace {
+namespace
+{
 
 struct Known {
 	double arg;
@@ -50,8 +51,8 @@ constexpr Known square_roots[] = {
     // 2 -> 1.414213562373095, one ulp below the rounded root
     {0x1p+1, 0x1.6a09e667f3bccp+0, 7},
     {0x1p-2, 0x1p-1, 7},
-    {0x1.9p+6, 0x1.4p+3, 7},                              // 100
-    {0x1.e848p+19, 0x1.f4p+9, 14},                        // 1e6
+    {0x1.9p+6, 0x1.4p+3, 7},                               // 100
+    {0x1.e848p+19, 0x1.f4p+9, 14},                         // 1e6
     {0x1.56e1fc2f8f359p-997, 0x1.a2fe76a3f9475p-499, 502}, // 1e-300
     {0x1p-1074, 0x1p-537, 541},
     // DBL_MAX -> 2^512, one ulp above the rounded root
@@ -93,8 +94,8 @@ TEST(KnownResults, ExactPowersOfIntegers)
 {
 	for (int k = 1; k <= 2000; ++k) {
 		double x = k;
-		double cube = static_cast<double>(static_cast<long long>(k) * k *
-						  k);
+		double cube =
+		    static_cast<double>(static_cast<long long>(k) * k * k);
 		double square = static_cast<double>(k * k);
 		EXPECT_BITS_EQ(_TavoCubeRoot(cube), x) << "k = " << k;
 		EXPECT_BITS_EQ(_TavoCubeRoot(-cube), -x) << "k = " << k;
@@ -137,7 +138,7 @@ TEST(SpecialCases, AllRoundingModes)
 		RoundingGuard guard(m.mode);
 		for (const Special &s : special_cases) {
 			SCOPED_TRACE(std::string(m.name) + " " + s.name + "(" +
-				     hex(s.arg) + ")");
+			             hex(s.arg) + ")");
 			EXPECT_BITS_EQ(s.fn(s.arg), s.result);
 		}
 	}
@@ -165,12 +166,12 @@ TEST(SpecialCases, CubeRootIsOdd)
 TEST(TinyCubeRoot, FiniteSignedWithinOneUlp)
 {
 	std::vector<double> args = {
-	    0x1p-1074,                 // smallest subnormal
-	    0x0.0000000000003p-1022,   // three times it
-	    0x0.fffffffffffffp-1022,   // largest subnormal
-	    0x1p-1022,                 // smallest normal
+	    0x1p-1074,               // smallest subnormal
+	    0x0.0000000000003p-1022, // three times it
+	    0x0.fffffffffffffp-1022, // largest subnormal
+	    0x1p-1022,               // smallest normal
 	    0x1p-1000,
-	    0x1.6a09e667f3bccp-541,    // just below the limit
+	    0x1.6a09e667f3bccp-541, // just below the limit
 	    0x1.6a09e667f3bcbp-541,
 	};
 	std::mt19937_64 rng(5813385386015314);
@@ -194,7 +195,8 @@ TEST(TinyCubeRoot, FiniteSignedWithinOneUlp)
 		for (double a : args) {
 			double y = _TavoCubeRoot(-a);
 			EXPECT_TRUE(std::isfinite(y) && y < 0.0)
-			    << m.name << " cbrt(" << hex(-a) << ") = " << hex(y);
+			    << m.name << " cbrt(" << hex(-a)
+			    << ") = " << hex(y);
 		}
 	}
 }
@@ -203,9 +205,9 @@ TEST(TinyCubeRoot, FiniteSignedWithinOneUlp)
 TEST(FloatingPointEnvironment, ModeAndFlagsAreLeftAlone)
 {
 	const int flags[] = {FE_INEXACT, FE_DIVBYZERO, FE_OVERFLOW,
-			     FE_UNDERFLOW, FE_INVALID};
-	const double args[] = {2.0, 0x1p-1074, -0x1p-1074, 1e300,
-			       -0.0, -1.0, inf, nan};
+	                     FE_UNDERFLOW, FE_INVALID};
+	const double args[] = {2.0,  0x1p-1074, -0x1p-1074, 1e300,
+	                       -0.0, -1.0,      inf,        nan};
 	for (auto m : all_modes) {
 		RoundingGuard guard(m.mode);
 		for (int flag : flags) {

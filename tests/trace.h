@@ -5,10 +5,11 @@
 
 #include <vector>
 
-namespace tavo_trace {
+namespace tavo_trace
+{
 
 struct Step {
-	long passes;	 // passes made so far, skipped ones included
+	long passes;     // passes made so far, skipped ones included
 	double estimate; // the estimate after them
 };
 

@@ -18,7 +18,8 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace
+{
 
 using tavo_test::all_modes;
 using tavo_test::hex;
@@ -28,7 +29,7 @@ using tavo_test::same_bits;
 // An empty string when the traced run of fn(a) follows the reference
 // trail step by step; else what went wrong.
 std::string follow(double (*fn)(double), const std::vector<double> &trail,
-		   double a)
+                   double a)
 {
 	tavo_trace::reset();
 	fn(a);
@@ -59,19 +60,19 @@ void follow_all(const std::vector<double> &args)
 			// scaled magnitude.
 			double abs_a = std::fabs(a);
 			double c = abs_a > 0.0 && abs_a < ref::cube_root_tiny
-				       ? abs_a * 0x1p894
-				       : a;
+			               ? abs_a * 0x1p894
+			               : a;
 			ref::cube_root_iteration(c, &trail);
 			std::string why = follow(_TavoCubeRoot, trail, a);
 			if (!why.empty() && failures++ < 10)
 				ADD_FAILURE() << "cbrt(" << hex(a) << ") in "
-					      << m.name << ": " << why;
+				              << m.name << ": " << why;
 			trail.clear();
 			ref::square_root_iteration(a, &trail);
 			why = follow(_TavoSquareRoot, trail, a);
 			if (!why.empty() && failures++ < 10)
 				ADD_FAILURE() << "sqrt(" << hex(a) << ") in "
-					      << m.name << ": " << why;
+				              << m.name << ": " << why;
 		}
 		EXPECT_EQ(failures, 0) << m.name;
 	}
@@ -79,7 +80,8 @@ void follow_all(const std::vector<double> &args)
 
 TEST(Trace, RandomBitPatterns)
 {
-	follow_all(tavo_args::random_bit_patterns(tavo_args::seed() + 3, 20000));
+	follow_all(
+	    tavo_args::random_bit_patterns(tavo_args::seed() + 3, 20000));
 }
 
 TEST(Trace, EveryBinadeBothSigns)
@@ -89,7 +91,8 @@ TEST(Trace, EveryBinadeBothSigns)
 
 TEST(Trace, SwitchNeighbourhoods)
 {
-	follow_all(tavo_args::switch_neighbourhoods(tavo_args::seed() + 5, 8, 16));
+	follow_all(
+	    tavo_args::switch_neighbourhoods(tavo_args::seed() + 5, 8, 16));
 }
 
 } // namespace

@@ -20,7 +20,8 @@
 #include <cstring>
 #include <random>
 
-namespace {
+namespace
+{
 
 struct Tally {
 	long count = 0, rounded = 0;
@@ -40,7 +41,8 @@ struct Tally {
 std::uint64_t power_of_ten_bits(int d)
 {
 	if (d > 308)
-		return std::bit_cast<std::uint64_t>(static_cast<double>(INFINITY));
+		return std::bit_cast<std::uint64_t>(
+		    static_cast<double>(INFINITY));
 	char text[16];
 	int len = std::snprintf(text, sizeof text, "1e%d", d);
 	double x = 0.0;
@@ -61,42 +63,43 @@ int main(int argc, char **argv)
 			seed = std::strtoull(argv[++i], nullptr, 0);
 		} else {
 			std::fprintf(stderr,
-				     "usage: tavo-accuracy [--per-decade N] "
-				     "[--seed S]\n");
+			             "usage: tavo-accuracy [--per-decade N] "
+			             "[--seed S]\n");
 			return 2;
 		}
 	}
 	if (per_decade < 1) {
 		std::fprintf(stderr, "tavo-accuracy: --per-decade must be "
-				     "at least 1\n");
+		                     "at least 1\n");
 		return 2;
 	}
 
 	std::mt19937_64 rng(seed);
 	Tally all_cbrt, all_sqrt;
 	std::printf("# seed %llu, %ld arguments per decade, round-to-nearest\n",
-		    seed, per_decade);
+	            seed, per_decade);
 	std::printf("%-22s %10s %10s %10s %10s\n", "decade", "cbrt CR %",
-		    "cbrt ulp", "sqrt CR %", "sqrt ulp");
+	            "cbrt ulp", "sqrt CR %", "sqrt ulp");
 	for (int d = -324; d <= 308; ++d) {
 		// Bounds as bit patterns; the subnormal decades start at the
 		// smallest subnormal and the top one ends at DBL_MAX.
 		std::uint64_t lo = d == -324 ? 1 : power_of_ten_bits(d);
 		std::uint64_t hi = d == 308 ? power_of_ten_bits(309)
-					    : power_of_ten_bits(d + 1);
+		                            : power_of_ten_bits(d + 1);
 		if (hi <= lo)
 			continue;
 		Tally c, s;
 		for (long i = 0; i < per_decade; ++i) {
-			double a = std::bit_cast<double>(lo + rng() % (hi - lo));
+			double a =
+			    std::bit_cast<double>(lo + rng() % (hi - lo));
 			c.add(_TavoCubeRoot(a), 3, a);
 			s.add(_TavoSquareRoot(a), 2, a);
 		}
 		char name[32];
 		std::snprintf(name, sizeof name, "[1e%d, 1e%d)", d, d + 1);
 		std::printf("%-22s %10.2f %10.3f %10.2f %10.3f\n", name,
-			    100.0 * c.rounded / c.count, c.worst,
-			    100.0 * s.rounded / s.count, s.worst);
+		            100.0 * c.rounded / c.count, c.worst,
+		            100.0 * s.rounded / s.count, s.worst);
 		for (const Tally *t : {&c, &s}) {
 			Tally &all = t == &c ? all_cbrt : all_sqrt;
 			all.count += t->count;
@@ -105,7 +108,7 @@ int main(int argc, char **argv)
 		}
 	}
 	std::printf("%-22s %10.2f %10.3f %10.2f %10.3f\n", "all",
-		    100.0 * all_cbrt.rounded / all_cbrt.count, all_cbrt.worst,
-		    100.0 * all_sqrt.rounded / all_sqrt.count, all_sqrt.worst);
+	            100.0 * all_cbrt.rounded / all_cbrt.count, all_cbrt.worst,
+	            100.0 * all_sqrt.rounded / all_sqrt.count, all_sqrt.worst);
 	return 0;
 }

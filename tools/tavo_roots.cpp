@@ -11,7 +11,8 @@
 #include <system_error>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char usage[] =
     "usage: tavo-roots [--hex] [--] [NUMBER...]\n"
@@ -63,9 +64,8 @@ Parsed parse(std::string_view text)
 		return {0.0, "not a number"};
 
 	double value = 0.0;
-	auto [end, ec] =
-	    std::from_chars(text.data(), text.data() + text.size(), value,
-			    format);
+	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(),
+	                                 value, format);
 	if (ec == std::errc::result_out_of_range)
 		return {0.0, "out of the range of a double"};
 	if (ec != std::errc() || end == text.data())
@@ -93,8 +93,8 @@ std::string format(double x, bool hex)
 			*p++ = 'x';
 		}
 		p = std::to_chars(p, buf + sizeof buf, x,
-				  std::chars_format::hex)
-			.ptr;
+		                  std::chars_format::hex)
+		        .ptr;
 	} else {
 		p = std::to_chars(p, buf + sizeof buf, x).ptr;
 	}
@@ -124,12 +124,12 @@ bool answer(std::string_view text, const char *where, long index, bool hex)
 	Parsed in = parse(text);
 	if (in.error) {
 		std::cerr << "tavo-roots: " << where << ' ' << index << ": "
-			  << quote(text) << ": " << in.error << '\n';
+		          << quote(text) << ": " << in.error << '\n';
 		return false;
 	}
 	std::cout << format(in.value, hex) << '\t'
-		  << format(_TavoCubeRoot(in.value), hex) << '\t'
-		  << format(_TavoSquareRoot(in.value), hex) << '\n';
+	          << format(_TavoCubeRoot(in.value), hex) << '\t'
+	          << format(_TavoSquareRoot(in.value), hex) << '\n';
 	return true;
 }
 
@@ -154,8 +154,8 @@ int main(int argc, char **argv)
 			return 0;
 		} else {
 			std::cerr << "tavo-roots: unknown option " << quote(arg)
-				  << "\n"
-				  << usage;
+			          << "\n"
+			          << usage;
 			return 2;
 		}
 	}
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
 	if (!numbers.empty()) {
 		for (std::size_t k = 0; k < numbers.size(); ++k)
 			ok &= answer(numbers[k], "argument",
-				     static_cast<long>(k + 1), hex);
+			             static_cast<long>(k + 1), hex);
 	} else {
 		std::string line;
 		for (long n = 1; std::getline(std::cin, line); ++n)

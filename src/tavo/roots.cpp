@@ -68,7 +68,8 @@
 #define TAVO_TRACE(passes, estimate) ((void)0)
 #endif
 
-namespace {
+namespace
+{
 
 /* Machine epsilon of binary64: relative tolerance of both stop tests. */
 constexpr double eps = 0x1p-52;
@@ -87,6 +88,16 @@ constexpr double cbrt_tiny = 0x1.6a09e667f3bcdp-541;
  * 2^-298 lies in [2^-358, 2^-180], also normal. */
 constexpr double cbrt_up = 0x1p894;
 constexpr double cbrt_down = 0x1p-298;
+
+/* The stop test of both iterations: another pass while |delta| >= g * 2^-52,
+ * the latest correction at least one machine epsilon of the estimate.  A
+ * NaN in either makes the comparison false and ends the loop. */
+bool another_pass(double delta, double cur_guess)
+{
+	if (delta < 0.0)
+		delta = -delta;
+	return delta >= cur_guess * eps;
+}
 
 /* The cube-root iteration on abs_a > 0 (or NaN, or inf).
  *
@@ -112,9 +123,7 @@ double cbrt_iterate(double abs_a)
 	delta = (cur_guess - abs_a / (cur_guess * cur_guess)) / 3.0;
 	cur_guess = cur_guess - delta;
 	TAVO_TRACE(1, cur_guess);
-	if (delta < 0.0)
-		delta = -delta;
-	if (!(delta >= cur_guess * eps))
+	if (!another_pass(delta, cur_guess))
 		return cur_guess;
 
 	/* Far above the root.  A NaN quotient compares unequal and leaves;
@@ -127,7 +136,7 @@ double cbrt_iterate(double abs_a)
 		delta = cur_guess / 3.0;
 		cur_guess = cur_guess - delta;
 		TAVO_TRACE(1, cur_guess);
-		if (!(delta >= cur_guess * eps))
+		if (!another_pass(delta, cur_guess))
 			return cur_guess;
 	}
 
@@ -136,9 +145,7 @@ double cbrt_iterate(double abs_a)
 		delta = (cur_guess - abs_a / (cur_guess * cur_guess)) / 3.0;
 		cur_guess = cur_guess - delta;
 		TAVO_TRACE(1, cur_guess);
-		if (delta < 0.0)
-			delta = -delta;
-	} while (delta >= cur_guess * eps);
+	} while (another_pass(delta, cur_guess));
 	return cur_guess;
 }
 
@@ -159,7 +166,7 @@ int exponent_of(double x)
 double power_of_two(int k)
 {
 	return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023)
-				     << 52);
+	                             << 52);
 }
 
 } // namespace
@@ -194,9 +201,7 @@ extern "C" double _TavoSquareRoot(double a)
 	delta = (cur_guess - a / cur_guess) * 0.5;
 	cur_guess = cur_guess - delta;
 	TAVO_TRACE(1, cur_guess);
-	if (delta < 0.0)
-		delta = -delta;
-	if (!(delta >= cur_guess * eps))
+	if (!another_pass(delta, cur_guess))
 		return cur_guess;
 
 	/*
@@ -240,8 +245,6 @@ extern "C" double _TavoSquareRoot(double a)
 		delta = (cur_guess - a / cur_guess) * 0.5;
 		cur_guess = cur_guess - delta;
 		TAVO_TRACE(1, cur_guess);
-		if (delta < 0.0)
-			delta = -delta;
-	} while (delta >= cur_guess * eps);
+	} while (another_pass(delta, cur_guess));
 	return cur_guess;
 }

@@ -1,0 +1,81 @@
+// The shared library as its users meet it: loaded at run time by name, and
+// called from many threads at once.
+
+#include "arguments.h"
+#include "fp_test.h"
+
+#include "tavo/roots.h"
+
+#include <dlfcn.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using tavo_test::all_modes;
+using tavo_test::hex;
+using tavo_test::RoundingGuard;
+using tavo_test::same_bits;
+
+TEST(SharedLibrary, DlopenFindsPlainNames)
+{
+	void *lib = dlopen(TAVO_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_NE(lib, nullptr) << dlerror();
+	using Fn = double (*)(double);
+	auto cbrt = reinterpret_cast<Fn>(dlsym(lib, "_TavoCubeRoot"));
+	auto sqrt = reinterpret_cast<Fn>(dlsym(lib, "_TavoSquareRoot"));
+	ASSERT_NE(cbrt, nullptr) << dlerror();
+	ASSERT_NE(sqrt, nullptr) << dlerror();
+	EXPECT_BITS_EQ(cbrt(-27.0), -3.0);
+	EXPECT_BITS_EQ(sqrt(0x1p-1074), 0x1p-537);
+	// No C++ names: nothing mangled is reachable.
+	EXPECT_EQ(dlsym(lib, "_Z13_TavoCubeRootd"), nullptr);
+	dlclose(lib);
+}
+
+// The functions keep no state: many threads, each in a rounding mode of its
+// own and starting at a different place in the arguments, get the bits a
+// lone caller gets in that mode.
+TEST(SharedLibrary, ConcurrentCallersGetSingleThreadedBits)
+{
+	std::vector<double> args = tavo_args::random_bit_patterns(77, 2000);
+	auto more = tavo_args::every_binade(78, 0);
+	args.insert(args.end(), more.begin(), more.end());
+
+	const std::size_t modes = std::size(all_modes);
+	std::vector<std::vector<double>> want(modes);
+	for (std::size_t m = 0; m < modes; ++m) {
+		RoundingGuard guard(all_modes[m].mode);
+		for (double a : args) {
+			want[m].push_back(_TavoCubeRoot(a));
+			want[m].push_back(_TavoSquareRoot(a));
+		}
+	}
+
+	const int threads = 16;
+	std::vector<long> mismatches(threads, 0);
+	std::vector<std::thread> pool;
+	for (int t = 0; t < threads; ++t)
+		pool.emplace_back([&, t] {
+			std::size_t m = static_cast<std::size_t>(t) % modes;
+			RoundingGuard guard(all_modes[m].mode);
+			const std::size_t n = args.size();
+			for (int round = 0; round < 3; ++round)
+				for (std::size_t k = 0; k < n; ++k) {
+					std::size_t i = (k + 131 * t) % n;
+					if (!same_bits(_TavoCubeRoot(args[i]),
+					               want[m][2 * i]) ||
+					    !same_bits(_TavoSquareRoot(args[i]),
+					               want[m][2 * i + 1]))
+						++mismatches[t];
+				}
+		});
+	for (auto &t : pool)
+		t.join();
+	for (int t = 0; t < threads; ++t)
+		EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+} // namespace
