@@ -59,26 +59,30 @@ constexpr Known square_roots[] = {
     {0x1.fffffffffffffp+1023, 0x1p+512, 516},
 };
 
-TEST(KnownResults, CubeRoot)
+// The library gives the listed root, and the literal iteration gives it
+// after the listed number of passes.
+template <std::size_t N>
+void expect_known(double (*fn)(double),
+                  ref::Run (*iteration)(double, std::vector<double> *),
+                  const Known (&table)[N])
 {
-	for (const Known &k : cube_roots) {
+	for (const Known &k : table) {
 		SCOPED_TRACE(hex(k.arg));
-		EXPECT_BITS_EQ(_TavoCubeRoot(k.arg), k.root);
-		ref::Run run = ref::cube_root_iteration(k.arg);
+		EXPECT_BITS_EQ(fn(k.arg), k.root);
+		ref::Run run = iteration(k.arg, nullptr);
 		EXPECT_BITS_EQ(run.value, k.root);
 		EXPECT_EQ(run.passes, k.passes);
 	}
 }
 
+TEST(KnownResults, CubeRoot)
+{
+	expect_known(_TavoCubeRoot, ref::cube_root_iteration, cube_roots);
+}
+
 TEST(KnownResults, SquareRoot)
 {
-	for (const Known &k : square_roots) {
-		SCOPED_TRACE(hex(k.arg));
-		EXPECT_BITS_EQ(_TavoSquareRoot(k.arg), k.root);
-		ref::Run run = ref::square_root_iteration(k.arg);
-		EXPECT_BITS_EQ(run.value, k.root);
-		EXPECT_EQ(run.passes, k.passes);
-	}
+	expect_known(_TavoSquareRoot, ref::square_root_iteration, square_roots);
 }
 
 // The described iteration breaks down just below the limit; the library
