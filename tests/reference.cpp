@@ -67,15 +67,26 @@ Run square_root_iteration(double a, std::vector<double> *trail)
 	return {cur_guess, passes};
 }
 
-double cube_root(double a)
+static bool is_tiny(double a)
 {
 	double abs_a = a < 0.0 ? -a : a;
-	if (abs_a > 0.0 && abs_a < cube_root_tiny) {
-		double root = cube_root_iteration(abs_a * 0x1p894).value;
-		root = root * 0x1p-298;
-		return a < 0.0 ? -root : root;
-	}
-	return cube_root_iteration(a).value;
+	return abs_a > 0.0 && abs_a < cube_root_tiny;
+}
+
+double cube_root_iterated_argument(double a)
+{
+	if (is_tiny(a))
+		return (a < 0.0 ? -a : a) * 0x1p894;
+	return a;
+}
+
+double cube_root(double a)
+{
+	if (!is_tiny(a))
+		return cube_root_iteration(a).value;
+	double root = cube_root_iteration(cube_root_iterated_argument(a)).value;
+	root = root * 0x1p-298;
+	return a < 0.0 ? -root : root;
 }
 
 double square_root(double a)

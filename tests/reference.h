@@ -23,6 +23,10 @@ Run square_root_iteration(double a, std::vector<double> *trail = nullptr);
 // Magnitudes below this get the tiny-argument treatment in cube_root.
 inline constexpr double cube_root_tiny = 0x1.6a09e667f3bcdp-541;
 
+// What cube_root runs the iteration on: |a| * 2^894 for nonzero a of
+// magnitude below cube_root_tiny, else a itself.
+double cube_root_iterated_argument(double a);
+
 // What the library promises: the iteration, with cube-root arguments of
 // magnitude below 0x1.6a09e667f3bcdp-541 scaled by 2^894, iterated and
 // scaled back by 2^-298.

@@ -56,13 +56,8 @@ void follow_all(const std::vector<double> &args)
 		int failures = 0;
 		for (double a : args) {
 			std::vector<double> trail;
-			// Tiny cube-root arguments run the iteration on the
-			// scaled magnitude.
-			double abs_a = std::fabs(a);
-			double c = abs_a > 0.0 && abs_a < ref::cube_root_tiny
-			               ? abs_a * 0x1p894
-			               : a;
-			ref::cube_root_iteration(c, &trail);
+			ref::cube_root_iteration(
+			    ref::cube_root_iterated_argument(a), &trail);
 			std::string why = follow(_TavoCubeRoot, trail, a);
 			if (!why.empty() && failures++ < 10)
 				ADD_FAILURE() << "cbrt(" << hex(a) << ") in "
