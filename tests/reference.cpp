@@ -67,22 +67,26 @@ Run square_root_iteration(double a, std::vector<double> *trail)
 	return {cur_guess, passes};
 }
 
-static bool is_tiny(double a)
+bool cube_root_breaks_down(double a)
 {
 	double abs_a = a < 0.0 ? -a : a;
-	return abs_a > 0.0 && abs_a < cube_root_tiny;
+	if (!(abs_a > 0.0 && abs_a <= 1.0))
+		return false;
+	double first_guess = abs_a * 8.0;
+	double square = first_guess * first_guess;
+	return square == 0.0;
 }
 
 double cube_root_iterated_argument(double a)
 {
-	if (is_tiny(a))
+	if (cube_root_breaks_down(a))
 		return (a < 0.0 ? -a : a) * 0x1p894;
 	return a;
 }
 
 double cube_root(double a)
 {
-	if (!is_tiny(a))
+	if (!cube_root_breaks_down(a))
 		return cube_root_iteration(a).value;
 	double root = cube_root_iteration(cube_root_iterated_argument(a)).value;
 	root = root * 0x1p-298;

@@ -20,16 +20,18 @@ struct Run {
 Run cube_root_iteration(double a, std::vector<double> *trail = nullptr);
 Run square_root_iteration(double a, std::vector<double> *trail = nullptr);
 
-// Magnitudes below this get the tiny-argument treatment in cube_root.
-inline constexpr double cube_root_tiny = 0x1.6a09e667f3bcdp-541;
+// True when the first guess squared, (8|a|)^2, rounds to zero in the
+// current rounding mode: where the described iteration divides by zero and
+// ends in NaN, and the library scales instead.
+bool cube_root_breaks_down(double a);
 
-// What cube_root runs the iteration on: |a| * 2^894 for nonzero a of
-// magnitude below cube_root_tiny, else a itself.
+// What cube_root runs the iteration on: |a| * 2^894 where it breaks down,
+// else a itself.
 double cube_root_iterated_argument(double a);
 
-// What the library promises: the iteration, with cube-root arguments of
-// magnitude below 0x1.6a09e667f3bcdp-541 scaled by 2^894, iterated and
-// scaled back by 2^-298.
+// What the library promises: the iteration, except that where it breaks
+// down the magnitude is scaled by 2^894, iterated, scaled back by 2^-298
+// and given the argument's sign.
 double cube_root(double a);
 double square_root(double a);
 

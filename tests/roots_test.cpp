@@ -1,5 +1,6 @@
 // Known results, special cases and the floating-point environment.
 
+#include "arguments.h"
 #include "fp_test.h"
 #include "oracle.h"
 #include "reference.h"
@@ -85,8 +86,8 @@ TEST(KnownResults, SquareRoot)
 	expect_known(_TavoSquareRoot, ref::square_root_iteration, square_roots);
 }
 
-// The described iteration breaks down just below the limit; the library
-// mends that range (see TinyCubeRoot below).
+// The described iteration breaks down just below the round-to-nearest
+// limit; the library mends that range (see TinyCubeRoot below).
 TEST(KnownResults, PlainIterationFailsBelowTinyLimit)
 {
 	ref::Run run = ref::cube_root_iteration(0x1.6a09e667f3bccp-541);
@@ -165,9 +166,50 @@ TEST(SpecialCases, CubeRootIsOdd)
 	}
 }
 
-// Below the limit the plain iteration would give NaN; the library gives a
-// root of the argument's sign within one ulp.
-TEST(TinyCubeRoot, FiniteSignedWithinOneUlp)
+// Where the plain iteration breaks down depends on the rounding mode: the
+// first guess squared, (8|a|)^2, rounds to zero below 2^-1075 in
+// round-to-nearest, below 2^-1074 downward and toward zero, and never
+// upward.  Each row: the largest argument that breaks down (0 for none) and
+// the smallest that does not.
+struct Breakdown {
+	int mode;
+	double last_broken, first_sound;
+};
+
+const Breakdown breakdowns[] = {
+    {FE_TONEAREST, 0x1.6a09e667f3bccp-541, 0x1.6a09e667f3bcdp-541},
+    {FE_DOWNWARD, 0x1.fffffffffffffp-541, 0x1p-540},
+    {FE_TOWARDZERO, 0x1.fffffffffffffp-541, 0x1p-540},
+    {FE_UPWARD, 0.0, 0x1p-1074},
+};
+
+TEST(TinyCubeRoot, BreakdownFollowsTheRoundingMode)
+{
+	for (const Breakdown &b : breakdowns) {
+		RoundingGuard guard(b.mode);
+		SCOPED_TRACE(b.mode);
+		for (double s : {1.0, -1.0}) {
+			if (b.last_broken != 0.0) {
+				double a = s * b.last_broken;
+				EXPECT_TRUE(ref::cube_root_breaks_down(a));
+				EXPECT_TRUE(std::isnan(
+				    ref::cube_root_iteration(a).value));
+			}
+			double a = s * b.first_sound;
+			EXPECT_FALSE(ref::cube_root_breaks_down(a));
+			ref::Run run = ref::cube_root_iteration(a);
+			EXPECT_TRUE(std::isfinite(run.value)) << hex(run.value);
+			// Above the broken range the library is the plain
+			// iteration.
+			EXPECT_BITS_EQ(_TavoCubeRoot(a), run.value);
+		}
+	}
+}
+
+// Tiny arguments: smallest, small multiples and largest subnormals, the
+// smallest normal, random bit patterns below 2^-540 and a dense window
+// between the round-to-nearest limit and 2^-540.
+std::vector<double> tiny_arguments()
 {
 	std::vector<double> args = {
 	    0x1p-1074,               // smallest subnormal
@@ -175,33 +217,81 @@ TEST(TinyCubeRoot, FiniteSignedWithinOneUlp)
 	    0x0.fffffffffffffp-1022, // largest subnormal
 	    0x1p-1022,               // smallest normal
 	    0x1p-1000,
-	    0x1.6a09e667f3bccp-541, // just below the limit
-	    0x1.6a09e667f3bcbp-541,
+	    0x1.6a09e667f3bcbp-541, 0x1.6a09e667f3bccp-541,
+	    0x1.6a09e667f3bcdp-541, 0x1.fffffffffffffp-541,
+	    0x1p-540,
 	};
 	std::mt19937_64 rng(5813385386015314);
-	const std::uint64_t limit = bits(0x1.6a09e667f3bcdp-541);
+	const std::uint64_t limit = bits(0x1p-540);
 	for (int i = 0; i < 4000; ++i)
 		args.push_back(std::bit_cast<double>(1 + rng() % (limit - 1)));
+	const std::uint64_t window = bits(0x1.6a09e667f3bcdp-541);
+	for (int i = 0; i < 1000; ++i)
+		args.push_back(std::bit_cast<double>(
+		    window + rng() % (limit - window)));
+	return args;
+}
 
-	for (double a : args) {
-		for (double s : {a, -a}) {
-			SCOPED_TRACE(hex(s));
-			double y = _TavoCubeRoot(s);
-			ASSERT_TRUE(std::isfinite(y)) << hex(y);
-			EXPECT_EQ(std::signbit(y), std::signbit(s)) << hex(y);
-			EXPECT_TRUE(oracle::within_one_ulp(std::fabs(y), 3, a))
-			    << "cbrt(" << hex(s) << ") = " << hex(y);
-		}
-	}
-	// In the other modes the results stay finite and signed as well.
+// In every mode the library's cube root of a tiny argument is finite, of the
+// argument's sign and within one ulp of the true root, whether it came from
+// the scaled iteration or the plain one.
+TEST(TinyCubeRoot, FiniteSignedWithinOneUlpInEveryMode)
+{
+	const std::vector<double> args = tiny_arguments();
 	for (auto m : all_modes) {
 		RoundingGuard guard(m.mode);
+		int failures = 0;
+		for (double a : args)
+			for (double s : {a, -a}) {
+				double y = _TavoCubeRoot(s);
+				bool ok = std::isfinite(y) &&
+				          std::signbit(y) == std::signbit(s) &&
+				          oracle::within_one_ulp(std::fabs(y), 3,
+				                                 a);
+				if (!ok && failures++ < 10)
+					ADD_FAILURE() << m.name << " cbrt("
+					              << hex(s) << ") = " << hex(y);
+			}
+		EXPECT_EQ(failures, 0) << m.name;
+	}
+}
+
+// Upward the first guess squared never rounds to zero, and every tiny
+// argument gets the plain iteration's own finite result, not a scaled one.
+TEST(TinyCubeRoot, UpwardKeepsThePlainIteration)
+{
+	RoundingGuard guard(FE_UPWARD);
+	for (double a : tiny_arguments()) {
+		ref::Run run = ref::cube_root_iteration(-a);
+		ASSERT_TRUE(std::isfinite(run.value)) << hex(-a);
+		EXPECT_BITS_EQ(_TavoCubeRoot(-a), run.value) << hex(-a);
+	}
+}
+
+// No finite argument gives NaN or inf, in any mode: every binade of both
+// signs and the tiny arguments above.
+TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
+{
+	std::vector<double> args = tavo_args::every_binade(20261222, 8);
+	const std::vector<double> tiny = tiny_arguments();
+	args.insert(args.end(), tiny.begin(), tiny.end());
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		int failures = 0;
 		for (double a : args) {
-			double y = _TavoCubeRoot(-a);
-			EXPECT_TRUE(std::isfinite(y) && y < 0.0)
-			    << m.name << " cbrt(" << hex(-a)
-			    << ") = " << hex(y);
+			if (!std::isfinite(a))
+				continue;
+			for (double s : {a, -a}) {
+				double c = _TavoCubeRoot(s), q = _TavoSquareRoot(s);
+				if ((!std::isfinite(c) || !std::isfinite(q)) &&
+				    failures++ < 10)
+					ADD_FAILURE()
+					    << m.name << ": " << hex(s)
+					    << " -> cbrt " << hex(c) << ", sqrt "
+					    << hex(q);
+			}
 		}
+		EXPECT_EQ(failures, 0) << m.name;
 	}
 }
 

@@ -8,7 +8,12 @@
 namespace tavo_trace
 {
 
+// How the library got to an estimate: a full pass, a pass that did not
+// wait for its quotient, or a jump over a run of exact halvings.
+enum class Kind { full, fast, jump };
+
 struct Step {
+	Kind kind;
 	long passes;     // passes made so far, skipped ones included
 	double estimate; // the estimate after them
 };
@@ -16,10 +21,10 @@ struct Step {
 inline thread_local std::vector<Step> steps;
 inline thread_local long passes = 0;
 
-inline void step(long n, double estimate)
+inline void step(Kind kind, long n, double estimate)
 {
 	passes += n;
-	steps.push_back({passes, estimate});
+	steps.push_back({kind, passes, estimate});
 }
 
 inline void reset()

@@ -1,5 +1,6 @@
 // The library's source, built with its trace hook on.
 #include "trace.h"
 
-#define TAVO_TRACE(n, estimate) ::tavo_trace::step((n), (estimate))
+#define TAVO_TRACE(kind, n, estimate)                                          \
+	::tavo_trace::step(::tavo_trace::Kind::kind, (n), (estimate))
 #include "tavo/roots.cpp"

@@ -27,12 +27,16 @@
  *   cbrt(+-0) = +0, sqrt(+-0) = +0, sqrt(a < 0) = +0 (-inf included);
  *   cbrt(+-inf) = NaN and sqrt(+inf) = NaN (inf/inf in the first pass);
  *   NaN arguments give NaN after one pass.
- *   cbrt(a) with 0 < |a| < 0x1.6a09e667f3bcdp-541 (the double just above
- *   2^-540.5): the first guess squared, (8|a|)^2, would round to zero and
- *   the iteration would end in inf - inf.  Such arguments are scaled by
- *   2^894, iterated, and the root scaled back by 2^-298, which gives a
- *   finite result of the argument's sign within one ulp of the true root.
- *   From that limit upward the plain iteration runs unchanged.
+ *   cbrt(a) where the first guess squared, (8|a|)^2, rounds to zero: the
+ *   first quotient would divide by zero and the second pass compute
+ *   inf - inf.  Where that happens depends on the rounding mode: for
+ *   0 < |a| < 0x1.6a09e667f3bcdp-541 (the double just above 2^-540.5) in
+ *   round-to-nearest, for 0 < |a| < 2^-540 downward and toward zero, and
+ *   never upward.  So it is decided by that very product, in the caller's
+ *   mode: such arguments are scaled by 2^894, iterated, and the root scaled
+ *   back by 2^-298, which gives a finite result of the argument's sign
+ *   within one ulp of the true root.  Every other argument runs the plain
+ *   iteration unchanged.
  *
  * Assumptions:
  *   IEEE 754 binary64 arithmetic, each operation rounded separately (no
@@ -48,24 +52,35 @@
 #include <cstdint>
 
 /* These would change the bits: contraction and fast-math reassociate or
- * drop roundings, finite-math folds the NaN paths, and excess precision
- * keeps intermediates wider than binary64. */
+ * drop roundings, reciprocal math turns x/3 into x*(1/3), finite-math folds
+ * the NaN paths, no-signed-zeros loses the +0 of cbrt(-0), and excess
+ * precision keeps intermediates wider than binary64.  The build system
+ * switches all of them off for this file whatever the caller's flags; these
+ * catch builds that bypass it. */
 #if defined(__FAST_MATH__)
 #error "roots.cpp must not be compiled with -ffast-math"
 #endif
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
 #error "roots.cpp must not be compiled with -ffinite-math-only"
 #endif
+#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
+#error "roots.cpp must not be compiled with -fassociative-math, -freciprocal-math or -funsafe-math-optimizations"
+#endif
+#if defined(__NO_SIGNED_ZEROS__)
+#error "roots.cpp must not be compiled with -fno-signed-zeros"
+#endif
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
 #error "roots.cpp needs binary64 evaluation (FLT_EVAL_METHOD == 0)"
 #endif
 
 /* The test suite builds this file once more with TAVO_TRACE defined, to
- * follow the estimate pass by pass: TAVO_TRACE(n, g) says that n more passes
- * have been made and g is the estimate after them.  The library defines it
+ * follow the estimate pass by pass and to count the work: TAVO_TRACE(kind,
+ * n, g) says that n more passes have been made and g is the estimate after
+ * them, by a full pass (full), a pass that did not wait for its quotient
+ * (fast) or a jump over n exact halvings (jump).  The library defines it
  * away. */
 #ifndef TAVO_TRACE
-#define TAVO_TRACE(passes, estimate) ((void)0)
+#define TAVO_TRACE(kind, passes, estimate) ((void)0)
 #endif
 
 namespace
@@ -74,18 +89,13 @@ namespace
 /* Machine epsilon of binary64: relative tolerance of both stop tests. */
 constexpr double eps = 0x1p-52;
 
-/* Below this magnitude the cube root's first guess squared rounds to zero:
- * (8 * 0x1.6a09e667f3bccp-541)^2 = 0x1.fffffffffffffp-1076 < 2^-1075 = half
- * the smallest subnormal, whereas 8 times this limit squares to just above
- * it and rounds up to 2^-1074. */
-constexpr double cbrt_tiny = 0x1.6a09e667f3bcdp-541;
-
-/* Scaling of tiny cube-root arguments.  Every |a| in [2^-1074, cbrt_tiny)
- * maps into [2^-180, 2^353.5), where the iteration is well clear of both
- * underflow and overflow and needs at most 404 passes; the exponent 894 is
- * the one that balances the pass counts at the two ends of that range.  Both
- * scalings are exact: a * 2^894 is a normal number, and the root times
- * 2^-298 lies in [2^-358, 2^-180], also normal. */
+/* Scaling of tiny cube-root arguments.  Every |a| in [2^-1074, 2^-540)
+ * (the widest tiny range, that of downward rounding) maps into [2^-180,
+ * 2^354), where the iteration is well clear of both underflow and overflow
+ * and needs about 400 passes at most; the exponent 894 is the one that
+ * balances the pass counts at the two ends of that range.  Both scalings are
+ * exact in every rounding mode: a * 2^894 is a normal number, and the root
+ * times 2^-298 lies in [2^-358, 2^-180], also normal. */
 constexpr double cbrt_up = 0x1p894;
 constexpr double cbrt_down = 0x1p-298;
 
@@ -122,7 +132,7 @@ double cbrt_iterate(double abs_a)
 	 * is thrown far above it here, and NaN and inf end here. */
 	delta = (cur_guess - abs_a / (cur_guess * cur_guess)) / 3.0;
 	cur_guess = cur_guess - delta;
-	TAVO_TRACE(1, cur_guess);
+	TAVO_TRACE(full, 1, cur_guess);
 	if (!another_pass(delta, cur_guess))
 		return cur_guess;
 
@@ -135,7 +145,7 @@ double cbrt_iterate(double abs_a)
 			break;
 		delta = cur_guess / 3.0;
 		cur_guess = cur_guess - delta;
-		TAVO_TRACE(1, cur_guess);
+		TAVO_TRACE(fast, 1, cur_guess);
 		if (!another_pass(delta, cur_guess))
 			return cur_guess;
 	}
@@ -144,7 +154,7 @@ double cbrt_iterate(double abs_a)
 	do {
 		delta = (cur_guess - abs_a / (cur_guess * cur_guess)) / 3.0;
 		cur_guess = cur_guess - delta;
-		TAVO_TRACE(1, cur_guess);
+		TAVO_TRACE(full, 1, cur_guess);
 	} while (another_pass(delta, cur_guess));
 	return cur_guess;
 }
@@ -177,8 +187,14 @@ extern "C" double _TavoCubeRoot(double a)
 	if (a == 0.0)
 		return 0.0;
 	double abs_a = a < 0.0 ? -a : a;
+	/* The plain iteration breaks down exactly when the first guess
+	 * squared is zero, so that product itself, in the caller's rounding
+	 * mode, picks the tiny arguments.  For abs_a > 1 the guess is abs_a/8
+	 * instead, but there abs_a*8 squared is at least 64 (or inf), never
+	 * zero; a NaN compares unequal. */
+	double guess_if_small = abs_a * 8.0;
 	double cur_guess;
-	if (abs_a < cbrt_tiny)
+	if (guess_if_small * guess_if_small == 0.0)
 		cur_guess = cbrt_iterate(abs_a * cbrt_up) * cbrt_down;
 	else
 		cur_guess = cbrt_iterate(abs_a);
@@ -200,7 +216,7 @@ extern "C" double _TavoSquareRoot(double a)
 	 * ends NaN and inf. */
 	delta = (cur_guess - a / cur_guess) * 0.5;
 	cur_guess = cur_guess - delta;
-	TAVO_TRACE(1, cur_guess);
+	TAVO_TRACE(full, 1, cur_guess);
 	if (!another_pass(delta, cur_guess))
 		return cur_guess;
 
@@ -237,14 +253,14 @@ extern "C" double _TavoSquareRoot(double a)
 		double g_last = cur_guess * power_of_two(-last);
 		if (g_last - a / g_last == g_last) {
 			cur_guess = g_last * 0.5;
-			TAVO_TRACE(last + 1, cur_guess);
+			TAVO_TRACE(jump, last + 1, cur_guess);
 		}
 	}
 
 	do {
 		delta = (cur_guess - a / cur_guess) * 0.5;
 		cur_guess = cur_guess - delta;
-		TAVO_TRACE(1, cur_guess);
+		TAVO_TRACE(full, 1, cur_guess);
 	} while (another_pass(delta, cur_guess));
 	return cur_guess;
 }
