@@ -7,6 +7,11 @@
 // reaches (after one pass, or after a run of skipped ones) must be the bits
 // the literal iteration has after the same number of passes, and the pass
 // counts must agree.
+//
+// The same trace also pins the work: a shortcut that silently stops being
+// taken keeps every bit and only costs time, so the tests count the full
+// passes the library makes against the passes whose outcome the rounding
+// fixes in the literal iteration.
 
 #include "arguments.h"
 #include "fp_test.h"
@@ -88,6 +93,109 @@ TEST(Trace, SwitchNeighbourhoods)
 {
 	follow_all(
 	    tavo_args::switch_neighbourhoods(tavo_args::seed() + 5, 8, 16));
+}
+
+// Work, in the modes where the shortcuts apply (round-to-nearest and
+// upward: there a negligible quotient leaves g - q at g).
+//
+// Far passes: in the literal iteration, the run of passes after the first
+// whose outcome is g - g/3 (cube root) or g/2 (square root), i.e. whose
+// quotient changed nothing.  The library must not compute more than a few
+// of them in full:
+// - the cube root runs them in its fast loop; it hands over to full passes
+//   at the first pass whose quotient counts, so beyond the iteration's own
+//   non-far passes it makes at most 2 more full passes (a far-looking pass
+//   after the run, and the one on which the check fails);
+// - the square root jumps over them; its exponent estimate keeps one pass
+//   in reserve for the rounding of the quotient and loses at most one more
+//   to the halving of the floor, and an estimate of no pass jumps none, so
+//   at most 3 halvings are left to full passes.
+// Measured on 220,000 arguments of all kinds (the maximum is reached, so
+// the bounds are tight): a skip constant off by one, the jump never taken,
+// subnormal exponents misread, or the cube root's fast loop entered before
+// its first full pass each exceeds them.
+constexpr long cube_root_extra_full_passes = 2;
+constexpr long square_root_unskipped_halvings = 3;
+
+long full_passes(double (*fn)(double), double a)
+{
+	tavo_trace::reset();
+	fn(a);
+	long full = 0;
+	for (const tavo_trace::Step &s : tavo_trace::steps)
+		full += s.kind == tavo_trace::Kind::full;
+	return full;
+}
+
+// Passes after the first in trail's leading run whose outcome is next(g).
+template <class Next>
+long far_passes(const std::vector<double> &trail, Next next)
+{
+	long n = 0;
+	for (std::size_t k = 1; k < trail.size() && trail[k] == next(trail[k - 1]);
+	     ++k)
+		++n;
+	return n;
+}
+
+void pin_work(const std::vector<double> &args)
+{
+	for (int mode : {FE_TONEAREST, FE_UPWARD}) {
+		RoundingGuard guard(mode);
+		const char *name = mode == FE_UPWARD ? "upward" : "to-nearest";
+		int failures = 0;
+		for (double a : args) {
+			if (!std::isfinite(a) || a == 0.0)
+				continue;
+			std::vector<double> trail;
+			ref::cube_root_iteration(
+			    ref::cube_root_iterated_argument(a), &trail);
+			long needed = static_cast<long>(trail.size()) -
+			              far_passes(trail, [](double g) {
+				              return g - g / 3.0;
+			              });
+			long full = full_passes(_TavoCubeRoot, a);
+			if (full > needed + cube_root_extra_full_passes &&
+			    failures++ < 10)
+				ADD_FAILURE()
+				    << "cbrt(" << hex(a) << ") in " << name
+				    << ": " << full << " full passes, the "
+				    << "iteration has " << needed
+				    << " whose quotient counts";
+			if (a < 0.0)
+				continue;
+			trail.clear();
+			ref::square_root_iteration(a, &trail);
+			long halvings = far_passes(
+			    trail, [](double g) { return g * 0.5; });
+			long unskipped = full_passes(_TavoSquareRoot, a) -
+			                 (static_cast<long>(trail.size()) -
+			                  halvings);
+			if (unskipped > square_root_unskipped_halvings &&
+			    failures++ < 10)
+				ADD_FAILURE()
+				    << "sqrt(" << hex(a) << ") in " << name
+				    << ": " << unskipped << " of the "
+				    << halvings
+				    << " exact halvings made in full";
+		}
+		EXPECT_EQ(failures, 0) << name;
+	}
+}
+
+TEST(Work, RandomBitPatterns)
+{
+	pin_work(tavo_args::random_bit_patterns(tavo_args::seed() + 6, 20000));
+}
+
+TEST(Work, EveryBinadeBothSigns)
+{
+	pin_work(tavo_args::every_binade(tavo_args::seed() + 7, 2));
+}
+
+TEST(Work, SwitchNeighbourhoods)
+{
+	pin_work(tavo_args::switch_neighbourhoods(tavo_args::seed() + 8, 8, 16));
 }
 
 } // namespace
