@@ -50,14 +50,14 @@ set(pc_flags "${out}")
 
 # 3. The library's strict options are its own business.
 foreach(text IN ITEMS "${commands}" "${pc_flags}")
-	if(text MATCHES "fp-contract|rounding-math")
+	if(text MATCHES "fp-contract|rounding-math|fast-math|unsafe-math|signed-zeros")
 		message(FATAL_ERROR "a private floating-point option leaked into a consumer:\n${text}")
 	endif()
 endforeach()
 file(GLOB targets ${prefix}/*/cmake/Tavo/TavoTargets.cmake ${prefix}/*/*/cmake/Tavo/TavoTargets.cmake)
 file(READ ${targets} exported)
-if(exported MATCHES "INTERFACE_COMPILE_OPTIONS")
-	message(FATAL_ERROR "Tavo::tavo carries compile options to consumers")
+if(exported MATCHES "INTERFACE_COMPILE_OPTIONS|INTERFACE_LINK_LIBRARIES|INTERFACE_LINK_OPTIONS")
+	message(FATAL_ERROR "Tavo::tavo carries compile or link options to consumers")
 endif()
 
 # 4. What the README shows is what was built here.

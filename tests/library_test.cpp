@@ -35,6 +35,25 @@ TEST(SharedLibrary, DlopenFindsPlainNames)
 	dlclose(lib);
 }
 
+// A shared library linked with fast-math start-up code switches the whole
+// process to flush-to-zero and denormals-are-zero when it is loaded, which
+// changes the roots of subnormal arguments.  This process has loaded
+// libtavo; underflow must still be gradual.
+TEST(SharedLibrary, LoadingLeavesUnderflowGradual)
+{
+	volatile double smallest_normal = 0x1p-1022, smallest = 0x1p-1074;
+	// Flush-to-zero turns the subnormal product into 0; denormals-are-zero
+	// reads the subnormal operand as 0.
+	EXPECT_BITS_EQ(smallest_normal * 0.5, 0x1p-1023);
+	EXPECT_BITS_EQ(smallest * 2.0, 0x1p-1073);
+	void *lib = dlopen(TAVO_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_NE(lib, nullptr) << dlerror();
+	EXPECT_BITS_EQ(smallest_normal * 0.5, 0x1p-1023);
+	EXPECT_BITS_EQ(smallest * 2.0, 0x1p-1073);
+	dlclose(lib);
+	EXPECT_BITS_EQ(_TavoSquareRoot(0x1p-1074), 0x1p-537);
+}
+
 // The functions keep no state: many threads, each in a rounding mode of its
 // own and starting at a different place in the arguments, get the bits a
 // lone caller gets in that mode.

@@ -1,0 +1,46 @@
+# Strict floating point for this project's own targets.
+#
+# The roots' bits depend on every operation being one binary64 operation,
+# rounded on its own in the caller's rounding mode, on gradual underflow, and
+# on NaN, infinity and -0 behaving as IEEE 754 says.  A project that builds
+# everything with -ffast-math, -Ofast or -funsafe-math-optimizations must
+# still get those bits, so each option that could change them is switched
+# back off here.  Target options come after the global CMAKE_<LANG>_FLAGS on
+# the compile line, so these win; everything is PRIVATE, nothing reaches a
+# consumer.
+#
+# -fno-fast-math and -fno-unsafe-math-optimizations reset the groups those
+# flags turn on; the single options after them undo the same effects given
+# one by one.  -ffp-contract=off must follow -fno-fast-math (which, in clang,
+# resets contraction to "on"), and clang's warning about that override is
+# the intended effect here.
+set(TAVO_STRICT_FP_OPTIONS
+	-fno-fast-math -fno-unsafe-math-optimizations
+	-fno-associative-math -fno-reciprocal-math -fno-finite-math-only
+	-fsigned-zeros -ffp-contract=off -frounding-math
+	$<$<COMPILE_LANG_AND_ID:C,Clang>:-Wno-overriding-t-option>
+	$<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-overriding-t-option>)
+
+# Linking with -ffast-math, -funsafe-math-optimizations or -Ofast makes the
+# GCC and clang drivers add start-up code (crtfastmath.o) that switches on
+# flush-to-zero and denormals-are-zero for the whole process when the
+# binary, even a shared library, is loaded.  A later negation drops it.
+# CMake puts CMAKE_SHARED_LINKER_FLAGS after a target's link options, so the
+# negation goes on the link-library list, which comes last.  -Ofast is only
+# undone by a later -O level; that level does nothing else on a link line
+# without LTO, so it is added only when -Ofast appears in the flags.
+set(TAVO_STRICT_FP_LINK_OPTIONS -fno-fast-math -fno-unsafe-math-optimizations)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _tavo_config)
+foreach(_tavo_var CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_C_FLAGS_${_tavo_config}
+		CMAKE_CXX_FLAGS_${_tavo_config} CMAKE_SHARED_LINKER_FLAGS
+		CMAKE_EXE_LINKER_FLAGS)
+	if("${${_tavo_var}}" MATCHES "-Ofast")
+		list(APPEND TAVO_STRICT_FP_LINK_OPTIONS -O3)
+		break()
+	endif()
+endforeach()
+
+function(tavo_strict_fp target)
+	target_compile_options(${target} PRIVATE ${TAVO_STRICT_FP_OPTIONS})
+	target_link_libraries(${target} PRIVATE ${TAVO_STRICT_FP_LINK_OPTIONS})
+endfunction()
