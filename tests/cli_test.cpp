@@ -1,9 +1,16 @@
 // The command-line program, run as a user would run it.
 
+#include "fp_test.h"
+
+#include "tavo/roots.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,16 +33,21 @@ std::string slurp(const std::string &path)
 	return ss.str();
 }
 
-// Runs tavo-roots with fixed arguments (quoted by the caller) and the given
-// standard input.
-Output run(const std::string &args, const std::string &input = "")
+// Runs `tavo-roots <tail>` in the shell; stderr is always captured, and
+// stdout too unless the tail redirects it.  "<in>" and "<out>" in the tail
+// stand for files in a scratch directory; "<in>" holds `input`.
+Output run_shell(std::string tail, const std::string &input = "")
 {
 	char dir[] = "/tmp/tavo-cli-XXXXXX";
 	EXPECT_NE(mkdtemp(dir), nullptr);
 	std::string d = dir;
-	std::ofstream(d + "/in") << input;
-	std::string cmd = std::string("'") + TAVO_ROOTS_TOOL + "' " + args +
-	                  " <" + d + "/in >" + d + "/out 2>" + d + "/err";
+	std::ofstream(d + "/in", std::ios::binary) << input;
+	for (auto [key, file] : {std::pair{"<in>", "/in"}, {"<out>", "/out"}})
+		for (std::size_t at;
+		     (at = tail.find(key)) != std::string::npos;)
+			tail.replace(at, std::strlen(key), d + file);
+	std::string cmd = std::string("'") + TAVO_ROOTS_TOOL + "' " + tail +
+	                  " 2>" + d + "/err";
 	int raw = std::system(cmd.c_str());
 	Output o{slurp(d + "/out"), slurp(d + "/err"),
 	         WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
@@ -44,6 +56,13 @@ Output run(const std::string &args, const std::string &input = "")
 	std::remove((d + "/err").c_str());
 	rmdir(dir);
 	return o;
+}
+
+// Runs tavo-roots with fixed arguments (quoted by the caller) and the given
+// standard input.
+Output run(const std::string &args, const std::string &input = "")
+{
+	return run_shell(args + " <<in> ><out>", input);
 }
 
 TEST(Cli, ArgumentsInShortestDecimal)
@@ -114,13 +133,118 @@ TEST(Cli, HelpAndUnknownOption)
 	Output h = run("--help");
 	EXPECT_NE(h.out.find("usage: tavo-roots"), std::string::npos);
 	EXPECT_NE(h.out.find("--hex"), std::string::npos);
+	EXPECT_NE(h.out.find("--rounding=MODE"), std::string::npos);
 	EXPECT_EQ(h.status, 0);
 
-	Output u = run("--frobnicate 8");
-	EXPECT_EQ(u.out, "");
-	EXPECT_NE(u.err.find("unknown option '--frobnicate'"),
-	          std::string::npos);
-	EXPECT_EQ(u.status, 2);
+	// An argument that starts with '-' is an option unless a number
+	// follows the sign; unknown options and modes are usage errors.
+	const struct {
+		const char *args, *message;
+	} usage_errors[] = {
+	    {"--frobnicate 8", "unknown option '--frobnicate'"},
+	    {"-x 8", "unknown option '-x'"},
+	    {"--rounding=sideways 8", "unknown rounding mode 'sideways'"},
+	};
+	for (const auto &u : usage_errors) {
+		SCOPED_TRACE(u.args);
+		Output o = run(u.args);
+		EXPECT_EQ(o.out, "");
+		EXPECT_NE(o.err.find(u.message), std::string::npos) << o.err;
+		EXPECT_EQ(o.status, 2);
+	}
+	Output n = run("-.5 -Inf -nan -8");
+	EXPECT_EQ(n.out, "-0.5\t-0.7937005259840998\t0\n"
+	                 "-inf\tnan\t0\n"
+	                 "nan\tnan\tnan\n"
+	                 "-8\t-2\t0\n");
+	EXPECT_EQ(n.status, 0);
+}
+
+// Hex prefixes need hex digits: 0xinf and 0xnan are not numbers.  A UTF-8
+// byte-order mark is skipped at the start of the input only.
+TEST(Cli, HexPrefixAndByteOrderMark)
+{
+	Output o = run("", "\xef\xbb\xbf"
+	                   "8\n0xinf\n-0xnan\n0x.8p1\n"
+	                   "\xef\xbb\xbf"
+	                   "8\n");
+	EXPECT_EQ(o.out, "8\t2\t2.82842712474619\n1\t1\t1\n");
+	EXPECT_EQ(o.err,
+	          "tavo-roots: line 2: '0xinf': not a number\n"
+	          "tavo-roots: line 3: '-0xnan': not a number\n"
+	          "tavo-roots: line 5: '\\xef\\xbb\\xbf8': not a number\n");
+	EXPECT_EQ(o.status, 1);
+}
+
+// A bad line is quoted up to 40 bytes, then only its length is given.
+TEST(Cli, LongBadLineIsShortened)
+{
+	Output o = run("", std::string(1 << 20, '\x01') + "\n4\n");
+	EXPECT_EQ(o.out, "4\t1.5874010519681994\t2\n");
+	std::string forty;
+	for (int i = 0; i < 40; ++i)
+		forty += "\\x01";
+	EXPECT_EQ(o.err, "tavo-roots: line 1: '" + forty +
+	                     "'... (1048576 bytes): not a number\n");
+	EXPECT_EQ(o.status, 1);
+}
+
+// --rounding evaluates the roots in that mode, as the library would in a
+// caller that set it; numbers are read and printed exactly all the same.
+TEST(Cli, RoundingModeOption)
+{
+	const double args[] = {1.0, 2.0, 0x1.fffffffffffffp-541, 1e300};
+	for (auto m : tavo_test::all_modes) {
+		std::string name = m.name;
+		name.erase(std::remove(name.begin(), name.end(), '-'),
+		           name.end());
+		if (name == "tonearest")
+			name = "nearest";
+		std::string want, list;
+		for (double a : args) {
+			double c, q;
+			{
+				tavo_test::RoundingGuard guard(m.mode);
+				c = _TavoCubeRoot(a);
+				q = _TavoSquareRoot(a);
+			}
+			want += tavo_test::hex(a) + "\t" + tavo_test::hex(c) +
+			        "\t" + tavo_test::hex(q) + "\n";
+			list += " " + tavo_test::hex(a);
+		}
+		SCOPED_TRACE(name);
+		Output o = run("--hex --rounding=" + name + list);
+		EXPECT_EQ(o.out, want);
+		EXPECT_EQ(o.status, 0);
+	}
+}
+
+// A failed write or read is reported, never taken for success or for the
+// end of the input.
+TEST(Cli, InputAndOutputFailuresAreReported)
+{
+	const struct {
+		const char *tail, *message;
+	} failures[] = {
+	    {"2 >/dev/full", "error writing standard output: No space left"},
+	    {"2 >&-", "error writing standard output: Bad file descriptor"},
+	    {"<<in> >/dev/full",
+	     "error writing standard output: No space left"},
+	    {"--help >/dev/full", "error writing standard output"},
+	    {"</", "error reading standard input: Is a directory"},
+	    {"<&-", "error reading standard input: Bad file descriptor"},
+	};
+	std::string many;
+	for (int i = 1; i <= 100000; ++i)
+		many += std::to_string(i) + "\n";
+	for (const auto &f : failures) {
+		SCOPED_TRACE(f.tail);
+		Output o = run_shell(f.tail, many);
+		EXPECT_NE(o.err.find(std::string("tavo-roots: ") + f.message),
+		          std::string::npos)
+		    << o.err;
+		EXPECT_EQ(o.status, 1);
+	}
 }
 
 } // namespace

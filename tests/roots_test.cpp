@@ -217,8 +217,10 @@ std::vector<double> tiny_arguments()
 	    0x0.fffffffffffffp-1022, // largest subnormal
 	    0x1p-1022,               // smallest normal
 	    0x1p-1000,
-	    0x1.6a09e667f3bcbp-541, 0x1.6a09e667f3bccp-541,
-	    0x1.6a09e667f3bcdp-541, 0x1.fffffffffffffp-541,
+	    0x1.6a09e667f3bcbp-541,
+	    0x1.6a09e667f3bccp-541,
+	    0x1.6a09e667f3bcdp-541,
+	    0x1.fffffffffffffp-541,
 	    0x1p-540,
 	};
 	std::mt19937_64 rng(5813385386015314);
@@ -227,8 +229,8 @@ std::vector<double> tiny_arguments()
 		args.push_back(std::bit_cast<double>(1 + rng() % (limit - 1)));
 	const std::uint64_t window = bits(0x1.6a09e667f3bcdp-541);
 	for (int i = 0; i < 1000; ++i)
-		args.push_back(std::bit_cast<double>(
-		    window + rng() % (limit - window)));
+		args.push_back(
+		    std::bit_cast<double>(window + rng() % (limit - window)));
 	return args;
 }
 
@@ -244,13 +246,14 @@ TEST(TinyCubeRoot, FiniteSignedWithinOneUlpInEveryMode)
 		for (double a : args)
 			for (double s : {a, -a}) {
 				double y = _TavoCubeRoot(s);
-				bool ok = std::isfinite(y) &&
-				          std::signbit(y) == std::signbit(s) &&
-				          oracle::within_one_ulp(std::fabs(y), 3,
-				                                 a);
+				bool ok =
+				    std::isfinite(y) &&
+				    std::signbit(y) == std::signbit(s) &&
+				    oracle::within_one_ulp(std::fabs(y), 3, a);
 				if (!ok && failures++ < 10)
-					ADD_FAILURE() << m.name << " cbrt("
-					              << hex(s) << ") = " << hex(y);
+					ADD_FAILURE()
+					    << m.name << " cbrt(" << hex(s)
+					    << ") = " << hex(y);
 			}
 		EXPECT_EQ(failures, 0) << m.name;
 	}
@@ -282,13 +285,14 @@ TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 			if (!std::isfinite(a))
 				continue;
 			for (double s : {a, -a}) {
-				double c = _TavoCubeRoot(s), q = _TavoSquareRoot(s);
+				double c = _TavoCubeRoot(s),
+				       q = _TavoSquareRoot(s);
 				if ((!std::isfinite(c) || !std::isfinite(q)) &&
 				    failures++ < 10)
 					ADD_FAILURE()
 					    << m.name << ": " << hex(s)
-					    << " -> cbrt " << hex(c) << ", sqrt "
-					    << hex(q);
+					    << " -> cbrt " << hex(c)
+					    << ", sqrt " << hex(q);
 			}
 		}
 		EXPECT_EQ(failures, 0) << m.name;

@@ -132,8 +132,8 @@ template <class Next>
 long far_passes(const std::vector<double> &trail, Next next)
 {
 	long n = 0;
-	for (std::size_t k = 1; k < trail.size() && trail[k] == next(trail[k - 1]);
-	     ++k)
+	for (std::size_t k = 1;
+	     k < trail.size() && trail[k] == next(trail[k - 1]); ++k)
 		++n;
 	return n;
 }
@@ -166,18 +166,17 @@ void pin_work(const std::vector<double> &args)
 				continue;
 			trail.clear();
 			ref::square_root_iteration(a, &trail);
-			long halvings = far_passes(
-			    trail, [](double g) { return g * 0.5; });
-			long unskipped = full_passes(_TavoSquareRoot, a) -
-			                 (static_cast<long>(trail.size()) -
-			                  halvings);
+			long halvings =
+			    far_passes(trail, [](double g) { return g * 0.5; });
+			long unskipped =
+			    full_passes(_TavoSquareRoot, a) -
+			    (static_cast<long>(trail.size()) - halvings);
 			if (unskipped > square_root_unskipped_halvings &&
 			    failures++ < 10)
-				ADD_FAILURE()
-				    << "sqrt(" << hex(a) << ") in " << name
-				    << ": " << unskipped << " of the "
-				    << halvings
-				    << " exact halvings made in full";
+				ADD_FAILURE() << "sqrt(" << hex(a) << ") in "
+				              << name << ": " << unskipped
+				              << " of the " << halvings
+				              << " exact halvings made in full";
 		}
 		EXPECT_EQ(failures, 0) << name;
 	}
@@ -195,7 +194,8 @@ TEST(Work, EveryBinadeBothSigns)
 
 TEST(Work, SwitchNeighbourhoods)
 {
-	pin_work(tavo_args::switch_neighbourhoods(tavo_args::seed() + 8, 8, 16));
+	pin_work(
+	    tavo_args::switch_neighbourhoods(tavo_args::seed() + 8, 8, 16));
 }
 
 } // namespace

@@ -1,44 +1,72 @@
 // tavo-roots: print the cube root and square root of numbers given on the
 // command line or, with none, read one per line from standard input.
+//
+// As a filter it reads and writes in large blocks (the roots, not the I/O,
+// should be what a run costs), and it never takes a failed read for the end
+// of the input nor a failed write for success: either is reported and the
+// exit status is 1.
 
 #include "tavo/roots.h"
 
+#include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
 const char usage[] =
-    "usage: tavo-roots [--hex] [--] [NUMBER...]\n"
+    "usage: tavo-roots [--hex] [--rounding=MODE] [--] [NUMBER...]\n"
     "\n"
     "For each NUMBER print one line: the number, its cube root and its square\n"
     "root, separated by tabs, each as the shortest decimal that reads back to\n"
     "the same double.  With no NUMBER, read numbers from standard input, one\n"
-    "per line.\n"
+    "per line (a UTF-8 byte-order mark at the start of the input is skipped).\n"
     "\n"
     "Numbers are decimal (27, -8, 1e-300), hex-float (0x1p-1074, -0x1.8p3),\n"
     "inf, -inf or nan, with an optional sign and surrounding blanks.  A NaN\n"
     "result prints as nan whatever its sign bit.\n"
     "\n"
-    "  --hex    print hex-float (0x1.8p+1) instead of decimal\n"
-    "  --help   show this text\n"
-    "  --       end of options (for numbers that start with '-')\n"
+    "  --hex             print hex-float (0x1.8p+1) instead of decimal\n"
+    "  --rounding=MODE   compute the roots in rounding mode MODE: nearest\n"
+    "                    (the default), upward, downward or towardzero;\n"
+    "                    numbers are read and printed exactly either way\n"
+    "  --help, -h        show this text\n"
+    "  --                end of options\n"
     "\n"
-    "An input that is empty, has text after the number, or lies outside the\n"
-    "range of a double is reported on standard error with its argument or\n"
-    "line number; the other inputs are still answered, and the exit status is\n"
-    "1.  The exit status is 2 for an unknown option, 0 otherwise.\n";
+    "An argument that starts with '-' is an option unless a digit, '.', inf\n"
+    "or nan follows the '-' (-8, -.5, -inf are numbers; -x is an unknown\n"
+    "option).\n"
+    "\n"
+    "An input that is empty, is not a number (0xinf and 0xnan are not), has\n"
+    "text after the number, or lies outside the range of a double (1e400, and\n"
+    "1e-400 or 0x1p-1075, which would read as zero) is reported on standard\n"
+    "error with its argument or line number and at most its first 40 bytes;\n"
+    "the other inputs are still answered, and the exit status is 1.  A "
+    "failure\n"
+    "to read standard input or to write standard output is reported and ends\n"
+    "the run with exit status 1.  The exit status is 2 for an unknown option,\n"
+    "0 otherwise.\n";
+
+// ---- parsing ----------------------------------------------------------
 
 struct Parsed {
 	double value = 0.0;
 	const char *error = nullptr; // null when value is good
 };
+
+bool is_hex_digit(char c)
+{
+	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+	       (c >= 'A' && c <= 'F');
+}
 
 Parsed parse(std::string_view text)
 {
@@ -58,6 +86,10 @@ Parsed parse(std::string_view text)
 	    (text[1] == 'x' || text[1] == 'X')) {
 		format = std::chars_format::hex;
 		text.remove_prefix(2);
+		// from_chars would take "inf" and "nan" here too; after 0x
+		// only hex digits and the point make a number.
+		if (text.empty() || !(is_hex_digit(text[0]) || text[0] == '.'))
+			return {0.0, "not a number"};
 	}
 	// from_chars takes a '-' of its own; one sign is all we accept.
 	if (text.empty() || text[0] == '+' || text[0] == '-')
@@ -75,38 +107,97 @@ Parsed parse(std::string_view text)
 	return {negative ? -value : value, nullptr};
 }
 
-std::string format(double x, bool hex)
+// ---- output -----------------------------------------------------------
+
+// Standard output in blocks of 64 KiB.  The first failed write is kept
+// (errno) and everything after it is dropped; the caller stops then.
+class Output
 {
-	if (x != x)
-		return "nan";
-	char buf[64];
-	char *p = buf;
-	if (hex) {
-		// to_chars writes hex-float without the 0x that C and the
-		// parser above use; put it after the sign.
-		if (x < 0.0 || (x == 0.0 && 1.0 / x < 0.0)) {
-			*p++ = '-';
-			x = -x;
-		}
-		if (x - x == 0.0) { // finite
-			*p++ = '0';
-			*p++ = 'x';
-		}
-		p = std::to_chars(p, buf + sizeof buf, x,
-		                  std::chars_format::hex)
-		        .ptr;
-	} else {
-		p = std::to_chars(p, buf + sizeof buf, x).ptr;
+      public:
+	bool failed() const
+	{
+		return error_ != 0;
 	}
-	return std::string(buf, p);
+	int error() const
+	{
+		return error_;
+	}
+	// Room for one line of output.
+	char *reserve(std::size_t n)
+	{
+		if (sizeof buf_ - used_ < n)
+			flush();
+		return buf_ + used_;
+	}
+	void commit(char *end)
+	{
+		used_ = static_cast<std::size_t>(end - buf_);
+	}
+	void put(std::string_view s)
+	{
+		while (!s.empty() && !failed()) {
+			std::size_t n = std::min(s.size(), sizeof buf_ - used_);
+			std::memcpy(buf_ + used_, s.data(), n);
+			used_ += n;
+			s.remove_prefix(n);
+			if (used_ == sizeof buf_)
+				flush();
+		}
+	}
+	void flush()
+	{
+		std::size_t done = 0;
+		while (done < used_ && !failed()) {
+			ssize_t n = ::write(1, buf_ + done, used_ - done);
+			if (n > 0)
+				done += static_cast<std::size_t>(n);
+			else if (n < 0 && errno != EINTR)
+				error_ = errno;
+			else if (n == 0)
+				error_ = EIO;
+		}
+		used_ = 0;
+	}
+
+      private:
+	char buf_[1 << 16];
+	std::size_t used_ = 0;
+	int error_ = 0;
+};
+
+// Writes x into [p, end) and returns the new end; end - p >= 40 suffices.
+char *format(char *p, char *end, double x, bool hex)
+{
+	if (x != x) {
+		std::memcpy(p, "nan", 3);
+		return p + 3;
+	}
+	if (!hex)
+		return std::to_chars(p, end, x).ptr;
+	// to_chars writes hex-float without the 0x that C and the parser
+	// above use; put it after the sign.
+	if (x < 0.0 || (x == 0.0 && 1.0 / x < 0.0)) {
+		*p++ = '-';
+		x = -x;
+	}
+	if (x - x == 0.0) { // finite
+		*p++ = '0';
+		*p++ = 'x';
+	}
+	return std::to_chars(p, end, x, std::chars_format::hex).ptr;
 }
+
+// ---- one input --------------------------------------------------------
+
+// Bad input is quoted up to this many bytes, then its length is given.
+constexpr std::size_t quoted_bytes = 40;
 
 // Quote input for an error message, with control and non-ASCII bytes as
 // \xNN so that odd input cannot drive the terminal.
 std::string quote(std::string_view text)
 {
 	std::string out = "'";
-	for (unsigned char c : text) {
+	for (unsigned char c : text.substr(0, quoted_bytes)) {
 		if (c >= 0x20 && c < 0x7f && c != '\\') {
 			out += static_cast<char>(c);
 		} else {
@@ -115,21 +206,146 @@ std::string quote(std::string_view text)
 			out += esc;
 		}
 	}
-	return out + "'";
+	out += "'";
+	if (text.size() > quoted_bytes)
+		out += "... (" + std::to_string(text.size()) + " bytes)";
+	return out;
 }
 
+struct Settings {
+	bool hex = false;
+	int rounding = FE_TONEAREST;
+};
+
 // Answer one input; false when it could not be read.
-bool answer(std::string_view text, const char *where, long index, bool hex)
+bool answer(std::string_view text, const char *where, long index,
+            const Settings &set, Output &out)
 {
 	Parsed in = parse(text);
 	if (in.error) {
-		std::cerr << "tavo-roots: " << where << ' ' << index << ": "
-		          << quote(text) << ": " << in.error << '\n';
+		std::fprintf(stderr, "tavo-roots: %s %ld: %s: %s\n", where,
+		             index, quote(text).c_str(), in.error);
 		return false;
 	}
-	std::cout << format(in.value, hex) << '\t'
-	          << format(_TavoCubeRoot(in.value), hex) << '\t'
-	          << format(_TavoSquareRoot(in.value), hex) << '\n';
+	double cbrt, sqrt;
+	if (set.rounding == FE_TONEAREST) {
+		cbrt = _TavoCubeRoot(in.value);
+		sqrt = _TavoSquareRoot(in.value);
+	} else {
+		// Only the roots run in the chosen mode: reading and printing
+		// stay exact.
+		std::fesetround(set.rounding);
+		cbrt = _TavoCubeRoot(in.value);
+		sqrt = _TavoSquareRoot(in.value);
+		std::fesetround(FE_TONEAREST);
+	}
+	// Three numbers of at most 32 characters, two tabs and a newline.
+	char *p = out.reserve(3 * 40);
+	char *end = p + 3 * 40;
+	p = format(p, end, in.value, set.hex);
+	*p++ = '\t';
+	p = format(p, end, cbrt, set.hex);
+	*p++ = '\t';
+	p = format(p, end, sqrt, set.hex);
+	*p++ = '\n';
+	out.commit(p);
+	return true;
+}
+
+// Reads standard input in blocks and answers each line.  Returns false when
+// a line was bad; a read error is reported and ends the input.
+bool filter(const Settings &set, Output &out, bool &read_failed)
+{
+	std::vector<char> buf(1 << 16);
+	std::size_t kept = 0; // bytes of an unfinished line at buf's start
+	bool ok = true, first_block = true;
+	long line = 1;
+	for (;;) {
+		if (kept == buf.size())
+			buf.resize(2 * buf.size()); // a very long line
+		ssize_t n = ::read(0, buf.data() + kept, buf.size() - kept);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
+			std::fprintf(
+			    stderr,
+			    "tavo-roots: error reading standard input: "
+			    "%s\n",
+			    std::strerror(errno));
+			read_failed = true;
+			return ok;
+		}
+		std::string_view data(buf.data(),
+		                      kept + static_cast<std::size_t>(n));
+		if (first_block && data.size() >= 3) {
+			if (data.substr(0, 3) == "\xef\xbb\xbf")
+				data.remove_prefix(3);
+			first_block = false;
+		} else if (first_block && n == 0) {
+			first_block = false;
+		}
+		if (first_block) { // fewer than 3 bytes so far: read on
+			kept = data.size();
+			continue;
+		}
+		if (n == 0) { // end of input: a last line without newline
+			if (!data.empty())
+				ok &= answer(data, "line", line, set, out);
+			return ok;
+		}
+		std::size_t start = 0;
+		for (std::size_t nl;
+		     (nl = data.find('\n', start)) != std::string_view::npos;
+		     start = nl + 1) {
+			ok &= answer(data.substr(start, nl - start), "line",
+			             line++, set, out);
+			if (out.failed())
+				return ok;
+		}
+		kept = data.size() - start;
+		std::memmove(buf.data(), data.data() + start, kept);
+	}
+}
+
+// An argument that starts with '-' is a number when a digit, '.', inf or nan
+// follows the sign.
+bool looks_like_number(std::string_view arg)
+{
+	if (arg.size() < 2 || arg[0] != '-')
+		return true;
+	char c = arg[1];
+	if ((c >= '0' && c <= '9') || c == '.')
+		return true;
+	std::string rest;
+	for (char ch : arg.substr(1, 3))
+		rest += static_cast<char>(ch | 0x20); // ASCII lower case
+	return rest == "inf" || rest == "nan";
+}
+
+struct Mode {
+	const char *name;
+	int mode;
+};
+
+constexpr Mode modes[] = {{"nearest", FE_TONEAREST},
+                          {"upward", FE_UPWARD},
+                          {"downward", FE_DOWNWARD},
+                          {"towardzero", FE_TOWARDZERO}};
+
+int usage_error(const std::string &what)
+{
+	std::fprintf(stderr, "tavo-roots: %s\n%s", what.c_str(), usage);
+	return 2;
+}
+
+// Reports a failed write; true when there was one.
+bool report_output(Output &out)
+{
+	out.flush();
+	if (!out.failed())
+		return false;
+	std::fprintf(stderr, "tavo-roots: error writing standard output: %s\n",
+	             std::strerror(out.error()));
 	return true;
 }
 
@@ -137,39 +353,47 @@ bool answer(std::string_view text, const char *where, long index, bool hex)
 
 int main(int argc, char **argv)
 {
-	bool hex = false;
+	Settings set;
 	bool options_done = false;
 	std::vector<const char *> numbers;
+	Output out;
 	for (int i = 1; i < argc; ++i) {
 		std::string_view arg = argv[i];
-		if (options_done || arg.size() < 2 || arg[0] != '-' ||
-		    (arg[1] != '-' && arg != "-h")) {
-			numbers.push_back(argv[i]); // "-8" is a number
+		if (options_done || looks_like_number(arg)) {
+			numbers.push_back(argv[i]);
 		} else if (arg == "--") {
 			options_done = true;
 		} else if (arg == "--hex") {
-			hex = true;
+			set.hex = true;
+		} else if (arg.substr(0, 11) == "--rounding=") {
+			std::string_view name = arg.substr(11);
+			const Mode *m = nullptr;
+			for (const Mode &candidate : modes)
+				if (name == candidate.name)
+					m = &candidate;
+			if (!m)
+				return usage_error("unknown rounding mode " +
+				                   quote(name));
+			set.rounding = m->mode;
 		} else if (arg == "--help" || arg == "-h") {
-			std::cout << usage;
-			return 0;
+			out.put(usage);
+			return report_output(out) ? 1 : 0;
 		} else {
-			std::cerr << "tavo-roots: unknown option " << quote(arg)
-			          << "\n"
-			          << usage;
-			return 2;
+			return usage_error("unknown option " + quote(arg));
 		}
 	}
 
 	bool ok = true;
 	if (!numbers.empty()) {
-		for (std::size_t k = 0; k < numbers.size(); ++k)
+		for (std::size_t k = 0; k < numbers.size() && !out.failed();
+		     ++k)
 			ok &= answer(numbers[k], "argument",
-			             static_cast<long>(k + 1), hex);
+			             static_cast<long>(k + 1), set, out);
 	} else {
-		std::string line;
-		for (long n = 1; std::getline(std::cin, line); ++n)
-			ok &= answer(line, "line", n, hex);
+		bool read_failed = false;
+		ok = filter(set, out, read_failed) && !read_failed;
 	}
-	std::cout.flush();
+	if (report_output(out))
+		ok = false;
 	return ok ? 0 : 1;
 }

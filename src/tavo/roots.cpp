@@ -63,8 +63,11 @@
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
 #error "roots.cpp must not be compiled with -ffinite-math-only"
 #endif
-#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
-#error "roots.cpp must not be compiled with -fassociative-math, -freciprocal-math or -funsafe-math-optimizations"
+#if defined(__ASSOCIATIVE_MATH__)
+#error "roots.cpp must not be compiled with -fassociative-math"
+#endif
+#if defined(__RECIPROCAL_MATH__)
+#error "roots.cpp must not be compiled with -freciprocal-math"
 #endif
 #if defined(__NO_SIGNED_ZEROS__)
 #error "roots.cpp must not be compiled with -fno-signed-zeros"
