@@ -44,29 +44,43 @@ template <class Check> void for_every_binade(int per_binade, Check check)
 	}
 }
 
+// In every rounding mode: the iteration's last passes round in the mode's
+// direction, but never by more than one ulp.
 TEST(Accuracy, CubeRootWithinOneUlpInEveryBinade)
 {
-	for_every_binade(24, [](double a) {
-		double y = _TavoCubeRoot(a);
-		double z = _TavoCubeRoot(-a);
-		bool ok = std::isfinite(y) && y > 0.0 &&
-		          oracle::within_one_ulp(y, 3, a) &&
-		          tavo_test::same_bits(z, -y);
-		EXPECT_TRUE(ok) << "cbrt(" << hex(a) << ") = " << hex(y)
-		                << ", cbrt(-a) = " << hex(z);
-		return ok;
-	});
+	for (auto m : tavo_test::all_modes)
+		for_every_binade(24, [&](double a) {
+			double y, z;
+			{
+				tavo_test::RoundingGuard guard(m.mode);
+				y = _TavoCubeRoot(a);
+				z = _TavoCubeRoot(-a);
+			}
+			bool ok = std::isfinite(y) && y > 0.0 &&
+			          oracle::within_one_ulp(y, 3, a) &&
+			          tavo_test::same_bits(z, -y);
+			EXPECT_TRUE(ok)
+			    << m.name << " cbrt(" << hex(a) << ") = " << hex(y)
+			    << ", cbrt(-a) = " << hex(z);
+			return ok;
+		});
 }
 
 TEST(Accuracy, SquareRootWithinOneUlpInEveryBinade)
 {
-	for_every_binade(24, [](double a) {
-		double y = _TavoSquareRoot(a);
-		bool ok = std::isfinite(y) && y > 0.0 &&
-		          oracle::within_one_ulp(y, 2, a);
-		EXPECT_TRUE(ok) << "sqrt(" << hex(a) << ") = " << hex(y);
-		return ok;
-	});
+	for (auto m : tavo_test::all_modes)
+		for_every_binade(24, [&](double a) {
+			double y;
+			{
+				tavo_test::RoundingGuard guard(m.mode);
+				y = _TavoSquareRoot(a);
+			}
+			bool ok = std::isfinite(y) && y > 0.0 &&
+			          oracle::within_one_ulp(y, 2, a);
+			EXPECT_TRUE(ok)
+			    << m.name << " sqrt(" << hex(a) << ") = " << hex(y);
+			return ok;
+		});
 }
 
 // The oracle itself must be able to say no: a result one ulp away from a

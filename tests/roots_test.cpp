@@ -95,16 +95,28 @@ TEST(KnownResults, PlainIterationFailsBelowTinyLimit)
 	EXPECT_EQ(run.passes, 2);
 }
 
+// Exact cubes and squares: the cube roots of +-k^3 are exactly +-k in every
+// mode, and so is the square root of k^2 except upward, where the last pass
+// lands one ulp above k (as for k = 1: 0x1.0000000000001p+0).
 TEST(KnownResults, ExactPowersOfIntegers)
 {
-	for (int k = 1; k <= 2000; ++k) {
-		double x = k;
-		double cube =
-		    static_cast<double>(static_cast<long long>(k) * k * k);
-		double square = static_cast<double>(k * k);
-		EXPECT_BITS_EQ(_TavoCubeRoot(cube), x) << "k = " << k;
-		EXPECT_BITS_EQ(_TavoCubeRoot(-cube), -x) << "k = " << k;
-		EXPECT_BITS_EQ(_TavoSquareRoot(square), x) << "k = " << k;
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (int k = 1; k <= 2000; ++k) {
+			SCOPED_TRACE(std::string(m.name) +
+			             ", k = " + std::to_string(k));
+			double x = k;
+			double cube = static_cast<double>(
+			    static_cast<long long>(k) * k * k);
+			double square = static_cast<double>(k * k);
+			EXPECT_BITS_EQ(_TavoCubeRoot(cube), x);
+			EXPECT_BITS_EQ(_TavoCubeRoot(-cube), -x);
+			double y = _TavoSquareRoot(square);
+			double want = x;
+			if (m.mode == FE_UPWARD && y != x)
+				want = std::nextafter(x, 2 * x);
+			EXPECT_BITS_EQ(y, want);
+		}
 	}
 }
 

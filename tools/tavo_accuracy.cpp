@@ -1,24 +1,30 @@
 // tavo-accuracy: accuracy of both roots per decade of arguments, measured
-// with exact integer arithmetic (GMP), in round-to-nearest.
+// with exact integer arithmetic (GMP), in each rounding mode.
 //
-//   tavo-accuracy [--per-decade N] [--seed S]     (N defaults to 2000)
+//   tavo-accuracy [--per-decade N] [--seed S] [--rounding MODE]
 //
-// For each decade [10^d, 10^(d+1)) of positive doubles it draws N arguments
-// uniformly over the bit patterns in it (so roughly log-uniform), and prints
-// the share of results that are correctly rounded and the largest error in
-// ulps of the result, for the cube root and the square root.
+// N defaults to 2000; MODE is nearest, upward, downward, towardzero or all
+// (the default).  For each decade [10^d, 10^(d+1)) of positive doubles it
+// draws N arguments uniformly over the bit patterns in it (so roughly
+// log-uniform; the same arguments in every mode), computes the roots in the
+// mode, and prints the share of results that are the true root correctly
+// rounded to nearest and the largest error in ulps of the result, for the
+// cube root and the square root.  Only the roots run in the chosen mode; the
+// oracle is exact integer arithmetic.
 
 #include "oracle.h"
 #include "tavo/roots.h"
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 namespace
 {
@@ -50,34 +56,23 @@ std::uint64_t power_of_ten_bits(int d)
 	return std::bit_cast<std::uint64_t>(x);
 }
 
-} // namespace
+struct Mode {
+	const char *name;
+	int mode;
+};
 
-int main(int argc, char **argv)
+constexpr Mode modes[] = {{"nearest", FE_TONEAREST},
+                          {"upward", FE_UPWARD},
+                          {"downward", FE_DOWNWARD},
+                          {"towardzero", FE_TOWARDZERO}};
+
+// One table: every decade, then all of them.
+void report(const Mode &mode, long per_decade, unsigned long long seed)
 {
-	long per_decade = 2000;
-	unsigned long long seed = 20261222;
-	for (int i = 1; i < argc; ++i) {
-		if (!std::strcmp(argv[i], "--per-decade") && i + 1 < argc) {
-			per_decade = std::strtol(argv[++i], nullptr, 10);
-		} else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
-			seed = std::strtoull(argv[++i], nullptr, 0);
-		} else {
-			std::fprintf(stderr,
-			             "usage: tavo-accuracy [--per-decade N] "
-			             "[--seed S]\n");
-			return 2;
-		}
-	}
-	if (per_decade < 1) {
-		std::fprintf(stderr, "tavo-accuracy: --per-decade must be "
-		                     "at least 1\n");
-		return 2;
-	}
-
 	std::mt19937_64 rng(seed);
 	Tally all_cbrt, all_sqrt;
-	std::printf("# seed %llu, %ld arguments per decade, round-to-nearest\n",
-	            seed, per_decade);
+	std::printf("# rounding %s: seed %llu, %ld arguments per decade\n",
+	            mode.name, seed, per_decade);
 	std::printf("%-22s %10s %10s %10s %10s\n", "decade", "cbrt CR %",
 	            "cbrt ulp", "sqrt CR %", "sqrt ulp");
 	for (int d = -324; d <= 308; ++d) {
@@ -92,8 +87,12 @@ int main(int argc, char **argv)
 		for (long i = 0; i < per_decade; ++i) {
 			double a =
 			    std::bit_cast<double>(lo + rng() % (hi - lo));
-			c.add(_TavoCubeRoot(a), 3, a);
-			s.add(_TavoSquareRoot(a), 2, a);
+			std::fesetround(mode.mode);
+			double cbrt = _TavoCubeRoot(a);
+			double sqrt = _TavoSquareRoot(a);
+			std::fesetround(FE_TONEAREST);
+			c.add(cbrt, 3, a);
+			s.add(sqrt, 2, a);
 		}
 		char name[32];
 		std::snprintf(name, sizeof name, "[1e%d, 1e%d)", d, d + 1);
@@ -107,8 +106,47 @@ int main(int argc, char **argv)
 			all.worst = std::max(all.worst, t->worst);
 		}
 	}
-	std::printf("%-22s %10.2f %10.3f %10.2f %10.3f\n", "all",
+	std::printf("%-22s %10.2f %10.3f %10.2f %10.3f\n\n", "all",
 	            100.0 * all_cbrt.rounded / all_cbrt.count, all_cbrt.worst,
 	            100.0 * all_sqrt.rounded / all_sqrt.count, all_sqrt.worst);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	long per_decade = 2000;
+	unsigned long long seed = 20261222;
+	std::string_view which = "all";
+	for (int i = 1; i < argc; ++i) {
+		if (!std::strcmp(argv[i], "--per-decade") && i + 1 < argc) {
+			per_decade = std::strtol(argv[++i], nullptr, 10);
+		} else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
+			seed = std::strtoull(argv[++i], nullptr, 0);
+		} else if (!std::strcmp(argv[i], "--rounding") &&
+		           i + 1 < argc) {
+			which = argv[++i];
+		} else {
+			std::fprintf(stderr,
+			             "usage: tavo-accuracy [--per-decade N] "
+			             "[--seed S] [--rounding MODE|all]\n");
+			return 2;
+		}
+	}
+	if (per_decade < 1) {
+		std::fprintf(stderr, "tavo-accuracy: --per-decade must be "
+		                     "at least 1\n");
+		return 2;
+	}
+	bool any = false;
+	for (const Mode &m : modes)
+		if (which == "all" || which == m.name) {
+			report(m, per_decade, seed);
+			any = true;
+		}
+	if (!any) {
+		std::fprintf(stderr, "tavo-accuracy: unknown rounding mode\n");
+		return 2;
+	}
 	return 0;
 }
