@@ -22,11 +22,19 @@ extern "C" {
 #endif
 
 /* Real cube root: negative for negative a, +0.0 for both zeros, NaN for
- * infinite and NaN arguments. */
+ * infinite and NaN arguments, finite for every finite a in every rounding
+ * mode.  Where the iteration's first guess squared, (8|a|)^2, rounds to zero
+ * (0 < |a| < 0x1.6a09e667f3bcdp-541 in round-to-nearest, 0 < |a| < 0x1p-540
+ * downward and toward zero, never upward) the plain iteration would end in
+ * NaN; there the argument is scaled by 2^894, iterated, and the root scaled
+ * back by 2^-298, within one ulp of the true root. */
 TAVO_API double _TavoCubeRoot(double a);
 
 /* Square root: +0.0 for both zeros and every negative a (-inf included),
- * NaN for +inf and NaN arguments. */
+ * NaN for +inf and NaN arguments, finite for every finite a.
+ *
+ * Both run in the caller's rounding mode and never change it or clear its
+ * exception flags. */
 TAVO_API double _TavoSquareRoot(double a);
 
 #ifdef __cplusplus
