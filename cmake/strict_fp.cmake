@@ -21,6 +21,34 @@ set(TAVO_STRICT_FP_OPTIONS
 	$<$<COMPILE_LANG_AND_ID:C,Clang>:-Wno-overriding-t-option>
 	$<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-overriding-t-option>)
 
+# binary64 evaluation: every double operation rounded to double, not kept in
+# a wider register (FLT_EVAL_METHOD == 0).  32-bit x86 compilers default to
+# the x87 unit, whose 80-bit registers round twice; its SSE2 unit computes in
+# binary64, so that is selected where the default is not binary64.  A target
+# that has neither cannot build the library with the right bits, and says
+# so now rather than at the source's #error.
+include(CheckCXXSourceCompiles)
+set(_tavo_binary64_check [[
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "not binary64"
+#endif
+int main() { return 0; }
+]])
+check_cxx_source_compiles("${_tavo_binary64_check}" TAVO_BINARY64_BY_DEFAULT)
+if(NOT TAVO_BINARY64_BY_DEFAULT)
+	set(CMAKE_REQUIRED_FLAGS "-msse2 -mfpmath=sse")
+	check_cxx_source_compiles("${_tavo_binary64_check}" TAVO_BINARY64_WITH_SSE2)
+	unset(CMAKE_REQUIRED_FLAGS)
+	if(NOT TAVO_BINARY64_WITH_SSE2)
+		message(FATAL_ERROR "The compiler for ${CMAKE_SYSTEM_PROCESSOR} "
+			"evaluates double expressions in a wider format "
+			"(FLT_EVAL_METHOD != 0) and -msse2 -mfpmath=sse does not "
+			"change that: the roots need every operation rounded to "
+			"binary64, so they cannot be built for this target.")
+	endif()
+	list(APPEND TAVO_STRICT_FP_OPTIONS -msse2 -mfpmath=sse)
+endif()
+
 # Linking with -ffast-math, -funsafe-math-optimizations or -Ofast makes the
 # GCC and clang drivers add start-up code (crtfastmath.o) that switches on
 # flush-to-zero and denormals-are-zero for the whole process when the

@@ -95,6 +95,35 @@ inline std::vector<double> switch_neighbourhoods(std::uint64_t seed, int walk,
 	return v;
 }
 
+// Tiny arguments: smallest, small multiples and largest subnormals, the
+// smallest normal, random bit patterns below 2^-540 and a dense window
+// between the round-to-nearest limit and 2^-540.
+inline std::vector<double> tiny_cube_root_arguments()
+{
+	std::vector<double> args = {
+	    0x1p-1074,               // smallest subnormal
+	    0x0.0000000000003p-1022, // three times it
+	    0x0.fffffffffffffp-1022, // largest subnormal
+	    0x1p-1022,               // smallest normal
+	    0x1p-1000,
+	    0x1.6a09e667f3bcbp-541,
+	    0x1.6a09e667f3bccp-541,
+	    0x1.6a09e667f3bcdp-541,
+	    0x1.fffffffffffffp-541,
+	    0x1p-540,
+	};
+	std::mt19937_64 rng(5813385386015314);
+	const std::uint64_t limit = std::bit_cast<std::uint64_t>(0x1p-540);
+	for (int i = 0; i < 4000; ++i)
+		args.push_back(std::bit_cast<double>(1 + rng() % (limit - 1)));
+	const std::uint64_t window =
+	    std::bit_cast<std::uint64_t>(0x1.6a09e667f3bcdp-541);
+	for (int i = 0; i < 1000; ++i)
+		args.push_back(
+		    std::bit_cast<double>(window + rng() % (limit - window)));
+	return args;
+}
+
 } // namespace tavo_args
 
 #endif

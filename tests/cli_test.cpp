@@ -46,8 +46,8 @@ Output run_shell(std::string tail, const std::string &input = "")
 		for (std::size_t at;
 		     (at = tail.find(key)) != std::string::npos;)
 			tail.replace(at, std::strlen(key), d + file);
-	std::string cmd = std::string("'") + TAVO_ROOTS_TOOL + "' " + tail +
-	                  " 2>" + d + "/err";
+	std::string cmd = TAVO_RUN_PREFIX + std::string("'") + TAVO_ROOTS_TOOL +
+	                  "' " + tail + " 2>" + d + "/err";
 	int raw = std::system(cmd.c_str());
 	Output o{slurp(d + "/out"), slurp(d + "/err"),
 	         WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
@@ -223,21 +223,29 @@ TEST(Cli, RoundingModeOption)
 // end of the input.
 TEST(Cli, InputAndOutputFailuresAreReported)
 {
+	// A closed descriptor is tested natively only: an emulator opens
+	// files of its own, which take the lowest free descriptor.
+	const bool emulated = std::string(TAVO_RUN_PREFIX) != "";
 	const struct {
 		const char *tail, *message;
+		bool closes;
 	} failures[] = {
-	    {"2 >/dev/full", "error writing standard output: No space left"},
-	    {"2 >&-", "error writing standard output: Bad file descriptor"},
-	    {"<<in> >/dev/full",
-	     "error writing standard output: No space left"},
-	    {"--help >/dev/full", "error writing standard output"},
-	    {"</", "error reading standard input: Is a directory"},
-	    {"<&-", "error reading standard input: Bad file descriptor"},
+	    {"2 >/dev/full", "error writing standard output: No space left",
+	     false},
+	    {"2 >&-", "error writing standard output: Bad file descriptor",
+	     true},
+	    {"<<in> >/dev/full", "error writing standard output: No space left",
+	     false},
+	    {"--help >/dev/full", "error writing standard output", false},
+	    {"</", "error reading standard input: Is a directory", false},
+	    {"<&-", "error reading standard input: Bad file descriptor", true},
 	};
 	std::string many;
 	for (int i = 1; i <= 100000; ++i)
 		many += std::to_string(i) + "\n";
 	for (const auto &f : failures) {
+		if (f.closes && emulated)
+			continue;
 		SCOPED_TRACE(f.tail);
 		Output o = run_shell(f.tail, many);
 		EXPECT_NE(o.err.find(std::string("tavo-roots: ") + f.message),

@@ -4,7 +4,20 @@
 # floating-point options reached them.
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=...
-#       -P install_test.cmake
+#       [-DTOOLCHAIN_FILE=... -DEMULATOR=qemu|-L|sysroot] -P install_test.cmake
+#
+# For a cross build the consumers are built with the same toolchain file and
+# run under the same emulator ("|" separates its words).
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(toolchain)
+if(TOOLCHAIN_FILE)
+	# The package is installed outside the target's sysroot.
+	set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}
+		-DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH
+		-DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH
+		-DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH)
+endif()
 
 function(run)
 	execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc
@@ -22,9 +35,9 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # 1. find_package(Tavo).
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/cmake
 	-DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
-	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${toolchain})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake)
-run(${WORK_DIR}/cmake/consumer)
+run(${emulator} ${WORK_DIR}/cmake/consumer)
 if(NOT out STREQUAL "ok\n")
 	message(FATAL_ERROR "find_package consumer said: ${out}")
 endif()
@@ -41,7 +54,7 @@ set(pkg_config_line [[cc main.c $(pkg-config --cflags --libs tavo) -Wl,-rpath,$(
 string(REPLACE "cc main.c" "${C_COMPILER} ${SOURCE_DIR}/tests/consumer/main.c" line "${pkg_config_line}")
 string(REPLACE "-o app" "-o ${WORK_DIR}/app" line "${line}")
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir} sh -c "${line}")
-run(${WORK_DIR}/app)
+run(${emulator} ${WORK_DIR}/app)
 if(NOT out STREQUAL "ok\n")
 	message(FATAL_ERROR "pkg-config consumer said: ${out}")
 endif()

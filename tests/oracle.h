@@ -19,6 +19,14 @@ struct Dyadic {
 	long e;
 };
 
+// A 64-bit unsigned integer exactly, also where unsigned long has 32 bits.
+inline mpz_class exact_integer(std::uint64_t v)
+{
+	mpz_class hi = static_cast<unsigned long>(v >> 32), r;
+	mpz_mul_2exp(r.get_mpz_t(), hi.get_mpz_t(), 32);
+	return r + static_cast<unsigned long>(v & 0xffffffffu);
+}
+
 // x finite and >= 0.
 inline Dyadic exact(double x)
 {
@@ -27,10 +35,10 @@ inline Dyadic exact(double x)
 	long biased = static_cast<long>(b >> 52);
 	Dyadic d;
 	if (biased == 0) { // subnormal or zero
-		d.m = static_cast<unsigned long>(frac);
+		d.m = exact_integer(frac);
 		d.e = -1074;
 	} else {
-		d.m = static_cast<unsigned long>(frac | (1ull << 52));
+		d.m = exact_integer(frac | (1ull << 52));
 		d.e = biased - 1075;
 	}
 	return d;

@@ -1,6 +1,7 @@
 // Accuracy against an exact oracle: for arguments spread over every binade,
 // the true root lies between the neighbours of the returned double.
 
+#include "arguments.h"
 #include "fp_test.h"
 #include "oracle.h"
 
@@ -81,6 +82,31 @@ TEST(Accuracy, SquareRootWithinOneUlpInEveryBinade)
 			    << m.name << " sqrt(" << hex(a) << ") = " << hex(y);
 			return ok;
 		});
+}
+
+// In every mode the library's cube root of a tiny argument is finite, of the
+// argument's sign and within one ulp of the true root, whether it came from
+// the scaled iteration or the plain one.
+TEST(TinyCubeRoot, FiniteSignedWithinOneUlpInEveryMode)
+{
+	const std::vector<double> args = tavo_args::tiny_cube_root_arguments();
+	for (auto m : tavo_test::all_modes) {
+		tavo_test::RoundingGuard guard(m.mode);
+		int failures = 0;
+		for (double a : args)
+			for (double s : {a, -a}) {
+				double y = _TavoCubeRoot(s);
+				bool ok =
+				    std::isfinite(y) &&
+				    std::signbit(y) == std::signbit(s) &&
+				    oracle::within_one_ulp(std::fabs(y), 3, a);
+				if (!ok && failures++ < 10)
+					ADD_FAILURE()
+					    << m.name << " cbrt(" << hex(s)
+					    << ") = " << hex(y);
+			}
+		EXPECT_EQ(failures, 0) << m.name;
+	}
 }
 
 // The oracle itself must be able to say no: a result one ulp away from a

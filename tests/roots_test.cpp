@@ -2,7 +2,6 @@
 
 #include "arguments.h"
 #include "fp_test.h"
-#include "oracle.h"
 #include "reference.h"
 
 #include "tavo/roots.h"
@@ -218,65 +217,12 @@ TEST(TinyCubeRoot, BreakdownFollowsTheRoundingMode)
 	}
 }
 
-// Tiny arguments: smallest, small multiples and largest subnormals, the
-// smallest normal, random bit patterns below 2^-540 and a dense window
-// between the round-to-nearest limit and 2^-540.
-std::vector<double> tiny_arguments()
-{
-	std::vector<double> args = {
-	    0x1p-1074,               // smallest subnormal
-	    0x0.0000000000003p-1022, // three times it
-	    0x0.fffffffffffffp-1022, // largest subnormal
-	    0x1p-1022,               // smallest normal
-	    0x1p-1000,
-	    0x1.6a09e667f3bcbp-541,
-	    0x1.6a09e667f3bccp-541,
-	    0x1.6a09e667f3bcdp-541,
-	    0x1.fffffffffffffp-541,
-	    0x1p-540,
-	};
-	std::mt19937_64 rng(5813385386015314);
-	const std::uint64_t limit = bits(0x1p-540);
-	for (int i = 0; i < 4000; ++i)
-		args.push_back(std::bit_cast<double>(1 + rng() % (limit - 1)));
-	const std::uint64_t window = bits(0x1.6a09e667f3bcdp-541);
-	for (int i = 0; i < 1000; ++i)
-		args.push_back(
-		    std::bit_cast<double>(window + rng() % (limit - window)));
-	return args;
-}
-
-// In every mode the library's cube root of a tiny argument is finite, of the
-// argument's sign and within one ulp of the true root, whether it came from
-// the scaled iteration or the plain one.
-TEST(TinyCubeRoot, FiniteSignedWithinOneUlpInEveryMode)
-{
-	const std::vector<double> args = tiny_arguments();
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
-		int failures = 0;
-		for (double a : args)
-			for (double s : {a, -a}) {
-				double y = _TavoCubeRoot(s);
-				bool ok =
-				    std::isfinite(y) &&
-				    std::signbit(y) == std::signbit(s) &&
-				    oracle::within_one_ulp(std::fabs(y), 3, a);
-				if (!ok && failures++ < 10)
-					ADD_FAILURE()
-					    << m.name << " cbrt(" << hex(s)
-					    << ") = " << hex(y);
-			}
-		EXPECT_EQ(failures, 0) << m.name;
-	}
-}
-
 // Upward the first guess squared never rounds to zero, and every tiny
 // argument gets the plain iteration's own finite result, not a scaled one.
 TEST(TinyCubeRoot, UpwardKeepsThePlainIteration)
 {
 	RoundingGuard guard(FE_UPWARD);
-	for (double a : tiny_arguments()) {
+	for (double a : tavo_args::tiny_cube_root_arguments()) {
 		ref::Run run = ref::cube_root_iteration(-a);
 		ASSERT_TRUE(std::isfinite(run.value)) << hex(-a);
 		EXPECT_BITS_EQ(_TavoCubeRoot(-a), run.value) << hex(-a);
@@ -288,7 +234,7 @@ TEST(TinyCubeRoot, UpwardKeepsThePlainIteration)
 TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 {
 	std::vector<double> args = tavo_args::every_binade(20261222, 8);
-	const std::vector<double> tiny = tiny_arguments();
+	const std::vector<double> tiny = tavo_args::tiny_cube_root_arguments();
 	args.insert(args.end(), tiny.begin(), tiny.end());
 	for (auto m : all_modes) {
 		RoundingGuard guard(m.mode);

@@ -1,0 +1,5 @@
+# aarch64 Linux with Debian's g++-aarch64-linux-gnu and qemu-aarch64 (see debian-cross.cmake).
+set(TAVO_TRIPLE aarch64-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(TAVO_QEMU_NAME qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
