@@ -9,8 +9,22 @@
 #include <random>
 #include <vector>
 
+#ifndef TAVO_TEST_DIVISOR
+#define TAVO_TEST_DIVISOR 1
+#endif
+
 namespace tavo_args
 {
+
+// A corpus size for this build: n natively, n / TAVO_TEST_DIVISOR (at least
+// `least`) where every operation is emulated and costs tens of times more.
+// The fixed lists (known results, special cases, the digest's) are never
+// scaled.
+inline long scaled(long n, long least = 0)
+{
+	long m = n / TAVO_TEST_DIVISOR;
+	return m < least ? least : m;
+}
 
 inline std::uint64_t seed()
 {

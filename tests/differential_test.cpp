@@ -97,19 +97,25 @@ void compare_all(const std::vector<double> &args, std::uint64_t s)
 TEST(Differential, RandomBitPatterns)
 {
 	const std::uint64_t s = tavo_args::seed();
-	compare_all(tavo_args::random_bit_patterns(s, 100000), s);
+	compare_all(
+	    tavo_args::random_bit_patterns(s, tavo_args::scaled(100000)), s);
 }
 
 TEST(Differential, EveryBinadeBothSigns)
 {
 	const std::uint64_t s = tavo_args::seed();
-	compare_all(tavo_args::every_binade(s + 1, 8), s);
+	compare_all(tavo_args::every_binade(
+	                s + 1, static_cast<int>(tavo_args::scaled(8))),
+	            s);
 }
 
 TEST(Differential, SwitchNeighbourhoods)
 {
 	const std::uint64_t s = tavo_args::seed();
-	compare_all(tavo_args::switch_neighbourhoods(s + 2, 64, 256), s);
+	compare_all(tavo_args::switch_neighbourhoods(
+	                s + 2, static_cast<int>(tavo_args::scaled(64, 1)),
+	                static_cast<int>(tavo_args::scaled(256))),
+	            s);
 }
 
 // The long run, opt-in: TAVO_DIFF_LONG=1000000000.

@@ -59,7 +59,8 @@ TEST(SharedLibrary, LoadingLeavesUnderflowGradual)
 // lone caller gets in that mode.
 TEST(SharedLibrary, ConcurrentCallersGetSingleThreadedBits)
 {
-	std::vector<double> args = tavo_args::random_bit_patterns(77, 2000);
+	std::vector<double> args =
+	    tavo_args::random_bit_patterns(77, tavo_args::scaled(2000));
 	auto more = tavo_args::every_binade(78, 0);
 	args.insert(args.end(), more.begin(), more.end());
 
@@ -81,7 +82,8 @@ TEST(SharedLibrary, ConcurrentCallersGetSingleThreadedBits)
 			std::size_t m = static_cast<std::size_t>(t) % modes;
 			RoundingGuard guard(all_modes[m].mode);
 			const std::size_t n = args.size();
-			for (int round = 0; round < 3; ++round)
+			for (long round = 0; round < tavo_args::scaled(3, 1);
+			     ++round)
 				for (std::size_t k = 0; k < n; ++k) {
 					std::size_t i = (k + 131 * t) % n;
 					if (!same_bits(_TavoCubeRoot(args[i]),

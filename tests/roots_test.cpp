@@ -167,7 +167,7 @@ TEST(SpecialCases, CubeRootIsOdd)
 	std::mt19937_64 rng(20261222);
 	for (auto m : all_modes) {
 		RoundingGuard guard(m.mode);
-		for (int i = 0; i < 2000; ++i) {
+		for (long i = 0; i < tavo_args::scaled(2000); ++i) {
 			double x = std::bit_cast<double>(rng() >> 1); // >= 0
 			if (!std::isfinite(x))
 				continue;
@@ -233,7 +233,8 @@ TEST(TinyCubeRoot, UpwardKeepsThePlainIteration)
 // signs and the tiny arguments above.
 TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 {
-	std::vector<double> args = tavo_args::every_binade(20261222, 8);
+	std::vector<double> args = tavo_args::every_binade(
+	    20261222, static_cast<int>(tavo_args::scaled(8)));
 	const std::vector<double> tiny = tavo_args::tiny_cube_root_arguments();
 	args.insert(args.end(), tiny.begin(), tiny.end());
 	for (auto m : all_modes) {

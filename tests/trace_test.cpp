@@ -80,19 +80,21 @@ void follow_all(const std::vector<double> &args)
 
 TEST(Trace, RandomBitPatterns)
 {
-	follow_all(
-	    tavo_args::random_bit_patterns(tavo_args::seed() + 3, 20000));
+	follow_all(tavo_args::random_bit_patterns(tavo_args::seed() + 3,
+	                                          tavo_args::scaled(20000)));
 }
 
 TEST(Trace, EveryBinadeBothSigns)
 {
-	follow_all(tavo_args::every_binade(tavo_args::seed() + 4, 2));
+	follow_all(tavo_args::every_binade(
+	    tavo_args::seed() + 4, static_cast<int>(tavo_args::scaled(2))));
 }
 
 TEST(Trace, SwitchNeighbourhoods)
 {
-	follow_all(
-	    tavo_args::switch_neighbourhoods(tavo_args::seed() + 5, 8, 16));
+	follow_all(tavo_args::switch_neighbourhoods(
+	    tavo_args::seed() + 5, static_cast<int>(tavo_args::scaled(8, 1)),
+	    static_cast<int>(tavo_args::scaled(16))));
 }
 
 // Work, in the modes where the shortcuts apply (round-to-nearest and
@@ -184,18 +186,21 @@ void pin_work(const std::vector<double> &args)
 
 TEST(Work, RandomBitPatterns)
 {
-	pin_work(tavo_args::random_bit_patterns(tavo_args::seed() + 6, 20000));
+	pin_work(tavo_args::random_bit_patterns(tavo_args::seed() + 6,
+	                                        tavo_args::scaled(20000)));
 }
 
 TEST(Work, EveryBinadeBothSigns)
 {
-	pin_work(tavo_args::every_binade(tavo_args::seed() + 7, 2));
+	pin_work(tavo_args::every_binade(
+	    tavo_args::seed() + 7, static_cast<int>(tavo_args::scaled(2))));
 }
 
 TEST(Work, SwitchNeighbourhoods)
 {
-	pin_work(
-	    tavo_args::switch_neighbourhoods(tavo_args::seed() + 8, 8, 16));
+	pin_work(tavo_args::switch_neighbourhoods(
+	    tavo_args::seed() + 8, static_cast<int>(tavo_args::scaled(8, 1)),
+	    static_cast<int>(tavo_args::scaled(16))));
 }
 
 } // namespace
