@@ -97,27 +97,31 @@ TEST(Trace, SwitchNeighbourhoods)
 	    static_cast<int>(tavo_args::scaled(16))));
 }
 
-// Work, in the modes where the shortcuts apply (round-to-nearest and
-// upward: there a negligible quotient leaves g - q at g).
+// Work, in every rounding mode.
 //
 // Far passes: in the literal iteration, the run of passes after the first
-// whose outcome is g - g/3 (cube root) or g/2 (square root), i.e. whose
-// quotient changed nothing.  The library must not compute more than a few
-// of them in full:
+// whose quotient is negligible, so that g - q is g (round-to-nearest,
+// upward) or the double below g (downward, toward zero) and the outcome is
+// g - that/3 (cube root) or g - that/2 (square root).  The library must not
+// compute more than a few of them in full:
 // - the cube root runs them in its fast loop; it hands over to full passes
 //   at the first pass whose quotient counts, so beyond the iteration's own
 //   non-far passes it makes at most 2 more full passes (a far-looking pass
 //   after the run, and the one on which the check fails);
-// - the square root jumps over them; its exponent estimate keeps one pass
+// - the square root jumps over them (downward by a closed form on the bit
+//   pattern); its exponent estimate keeps one pass
 //   in reserve for the rounding of the quotient and loses at most one more
 //   to the halving of the floor, and an estimate of no pass jumps none, so
-//   at most 3 halvings are left to full passes.
+//   at most 3 far passes are left to full passes; toward zero, the first
+//   pass from a tiny argument lands just below 1/8, whose exponent the
+//   estimate takes for that of 1/16, and one more may be left.
 // Measured on 220,000 arguments of all kinds (the maximum is reached, so
 // the bounds are tight): a skip constant off by one, the jump never taken,
 // subnormal exponents misread, or the cube root's fast loop entered before
 // its first full pass each exceeds them.
 constexpr long cube_root_extra_full_passes = 2;
-constexpr long square_root_unskipped_halvings = 3;
+constexpr long square_root_unskipped_far_passes = 3;
+constexpr long square_root_unskipped_far_passes_toward_zero = 4;
 
 long full_passes(double (*fn)(double), double a)
 {
@@ -129,22 +133,30 @@ long full_passes(double (*fn)(double), double a)
 	return full;
 }
 
-// Passes after the first in trail's leading run whose outcome is next(g).
-template <class Next>
-long far_passes(const std::vector<double> &trail, Next next)
+// Passes after the first in trail's leading run that are far passes:
+// is_far(g, next) for the estimate before and after.
+template <class IsFar>
+long far_passes(const std::vector<double> &trail, IsFar is_far)
 {
 	long n = 0;
 	for (std::size_t k = 1;
-	     k < trail.size() && trail[k] == next(trail[k - 1]); ++k)
+	     k < trail.size() && is_far(trail[k - 1], trail[k]); ++k)
 		++n;
 	return n;
 }
 
 void pin_work(const std::vector<double> &args)
 {
-	for (int mode : {FE_TONEAREST, FE_UPWARD}) {
-		RoundingGuard guard(mode);
-		const char *name = mode == FE_UPWARD ? "upward" : "to-nearest";
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		const char *name = m.name;
+		// g - q for a negligible q > 0: g, or the double below g when
+		// the rounding goes down.
+		const bool down =
+		    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
+		auto negligible = [down](double g) {
+			return down ? std::nextafter(g, 0.0) : g;
+		};
 		int failures = 0;
 		for (double a : args) {
 			if (!std::isfinite(a) || a == 0.0)
@@ -152,10 +164,14 @@ void pin_work(const std::vector<double> &args)
 			std::vector<double> trail;
 			ref::cube_root_iteration(
 			    ref::cube_root_iterated_argument(a), &trail);
+			// A quotient that underflows to zero leaves g - q at g
+			// in every mode.
+			auto cube_root_far = [&](double g, double next) {
+				return next == g - g / 3.0 ||
+				       next == g - negligible(g) / 3.0;
+			};
 			long needed = static_cast<long>(trail.size()) -
-			              far_passes(trail, [](double g) {
-				              return g - g / 3.0;
-			              });
+			              far_passes(trail, cube_root_far);
 			long full = full_passes(_TavoCubeRoot, a);
 			if (full > needed + cube_root_extra_full_passes &&
 			    failures++ < 10)
@@ -169,16 +185,21 @@ void pin_work(const std::vector<double> &args)
 			trail.clear();
 			ref::square_root_iteration(a, &trail);
 			long halvings =
-			    far_passes(trail, [](double g) { return g * 0.5; });
+			    far_passes(trail, [&](double g, double next) {
+				    return next == g - negligible(g) * 0.5;
+			    });
 			long unskipped =
 			    full_passes(_TavoSquareRoot, a) -
 			    (static_cast<long>(trail.size()) - halvings);
-			if (unskipped > square_root_unskipped_halvings &&
+			if (unskipped >
+			        (m.mode == FE_TOWARDZERO
+			             ? square_root_unskipped_far_passes_toward_zero
+			             : square_root_unskipped_far_passes) &&
 			    failures++ < 10)
-				ADD_FAILURE() << "sqrt(" << hex(a) << ") in "
-				              << name << ": " << unskipped
-				              << " of the " << halvings
-				              << " exact halvings made in full";
+				ADD_FAILURE()
+				    << "sqrt(" << hex(a) << ") in " << name
+				    << ": " << unskipped << " of the "
+				    << halvings << " far passes made in full";
 		}
 		EXPECT_EQ(failures, 0) << name;
 	}

@@ -112,18 +112,53 @@ bool another_pass(double delta, double cur_guess)
 	return delta >= cur_guess * eps;
 }
 
-/* The cube-root iteration on abs_a > 0 (or NaN, or inf).
- *
- * Far above the root, abs_a / (cur_guess * cur_guess) is below half an ulp
- * of cur_guess, the subtraction returns cur_guess itself, and the pass comes
- * down to cur_guess - cur_guess / 3.  Up to 1200 passes are of that kind.
- * They are run by a loop whose next estimate does not wait for the
- * quotient: it is still computed, but only to confirm, on a branch the CPU
- * predicts, that the subtraction really returns cur_guess.  When it does,
- * the full pass would divide the very same value by 3 and subtract it from
- * the very same cur_guess, so the bits are the pass's in every rounding
- * mode; the first time it does not, the loop hands the pass to the full
- * iteration. */
+/* What g - q rounds to for a positive normal g and a positive q far below
+ * an ulp of g: g itself in round-to-nearest and upward, the double below g
+ * downward and toward zero.  This says which, from the arithmetic rather than
+ * the environment.  The shortcuts below check every prediction made with it,
+ * so a compiler that folded it in round-to-nearest would cost the directed
+ * modes their speed, never their bits. */
+bool negligible_rounds_down()
+{
+	return 1.0 - 0x1p-60 != 1.0;
+}
+
+/* The double below a positive normal g when negligible_rounds_down(): the
+ * exact g - 2^-1074 lies strictly between it and g. */
+double below(double g)
+{
+	return g - 0x1p-1074;
+}
+
+/* Far above the root, abs_a / (cur_guess * cur_guess) is negligible against
+ * cur_guess: the subtraction returns cur_guess itself (or the double below
+ * it, when the rounding goes down), and the pass comes down to
+ * cur_guess - that / 3.  Up to 1200 passes are of that kind.  This loop runs
+ * them without waiting for the quotient: it is still computed, but only to
+ * confirm, on a branch the CPU predicts, that the subtraction really returns
+ * the predicted value.  When it does, the full pass would divide the very
+ * same value by 3 and subtract it from the very same cur_guess, so the bits
+ * are the pass's in every rounding mode; the first time it does not, the
+ * loop leaves the pass to the full iteration.  True when the stop test ended
+ * the iteration here.  cur_guess is positive and normal (it exceeds the
+ * root), so equality means identical bits; a NaN quotient compares unequal. */
+template <bool rounds_down>
+bool cbrt_far_passes(double abs_a, double &cur_guess)
+{
+	for (;;) {
+		double quotient = abs_a / (cur_guess * cur_guess);
+		double negligible = rounds_down ? below(cur_guess) : cur_guess;
+		if (cur_guess - quotient != negligible)
+			return false;
+		double delta = negligible / 3.0;
+		cur_guess = cur_guess - delta;
+		TAVO_TRACE(fast, 1, cur_guess);
+		if (!another_pass(delta, cur_guess))
+			return true;
+	}
+}
+
+/* The cube-root iteration on abs_a > 0 (or NaN, or inf). */
 double cbrt_iterate(double abs_a)
 {
 	/* Exact: abs_a/8 for abs_a > 1 cannot underflow, abs_a*8 for abs_a
@@ -139,19 +174,16 @@ double cbrt_iterate(double abs_a)
 	if (!another_pass(delta, cur_guess))
 		return cur_guess;
 
-	/* Far above the root.  A NaN quotient compares unequal and leaves;
-	 * cur_guess is positive and normal here (it exceeds the root), so
-	 * equality means identical bits. */
-	for (;;) {
-		double quotient = abs_a / (cur_guess * cur_guess);
-		if (cur_guess - quotient != cur_guess)
-			break;
-		delta = cur_guess / 3.0;
-		cur_guess = cur_guess - delta;
-		TAVO_TRACE(fast, 1, cur_guess);
-		if (!another_pass(delta, cur_guess))
-			return cur_guess;
-	}
+	/* A quotient that underflows to zero leaves g - q at g in every mode
+	 * (so for tiny abs_a, whose first pass throws the estimate up to about
+	 * 1/(192 abs_a), the first far passes are of that kind whatever the
+	 * rounding); after it, one that is positive but negligible leaves it
+	 * at g or, when the rounding goes down, at the double below.  Each
+	 * loop leaves cur_guess as its last confirmed pass made it. */
+	if (cbrt_far_passes<false>(abs_a, cur_guess))
+		return cur_guess;
+	if (negligible_rounds_down() && cbrt_far_passes<true>(abs_a, cur_guess))
+		return cur_guess;
 
 	/* Near the root: the full pass. */
 	do {
@@ -180,6 +212,36 @@ double power_of_two(int k)
 {
 	return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023)
 	                             << 52);
+}
+
+/* x is the double below the positive normal g, checked on the bits. */
+bool is_below(double x, double g)
+{
+	return std::bit_cast<std::uint64_t>(x) ==
+	       std::bit_cast<std::uint64_t>(g) - 1;
+}
+
+/* The estimate after n downward far passes of the square root from a
+ * positive normal g (see _TavoSquareRoot): each takes M * 2^k to
+ * (M+1) * 2^(k-1), which on the bit pattern is a step of 2^52 - 1 down
+ * (the exponent field one less, the significand field one more; at
+ * M+1 = 2^53 the carry into the exponent field makes the power of two
+ * 2^(k+52) exactly), and from a power of two on each halves, a step of
+ * 2^52. */
+double downward_passes(double g, int passes)
+{
+	constexpr std::uint64_t step = 1ull << 52;
+	std::uint64_t b = std::bit_cast<std::uint64_t>(g);
+	std::uint64_t n = static_cast<std::uint64_t>(passes);
+	std::uint64_t fraction = b & (step - 1);
+	if (fraction != 0) {
+		std::uint64_t to_power = step - fraction;
+		if (n < to_power)
+			return std::bit_cast<double>(b - n * (step - 1));
+		b -= to_power * (step - 1);
+		n -= to_power;
+	}
+	return std::bit_cast<double>(b - n * step);
 }
 
 } // namespace
@@ -237,10 +299,26 @@ extern "C" double _TavoSquareRoot(double a)
 	 * normal range where rounding commutes with scaling by 2.  q_i grows
 	 * with i and t_i shrinks, so q_(n-1) within its interval puts every
 	 * earlier q_i within its own.  That one pass is checked with the
-	 * arithmetic itself, so the check holds under round-to-nearest and
-	 * upward rounding, where a negligible q leaves g unchanged, and
-	 * fails (and nothing is skipped) under downward and toward-zero
-	 * rounding, where g - q drops to the next double below g.
+	 * arithmetic itself.  It holds under round-to-nearest and upward
+	 * rounding, where a negligible q leaves g unchanged; under downward
+	 * and toward-zero rounding g - q drops to the double below g instead,
+	 * and those passes are jumped as below.
+	 *
+	 * Downward (and toward zero: g is positive), a negligible q makes
+	 * g - q the double below g; times 0.5 is exact, and g - that is exact
+	 * too: for g = M * 2^k, M the 53-bit integer significand and g no
+	 * power of two, it is (M-1) * 2^k halved and g - (M-1) * 2^(k-1) =
+	 * (M+1) * 2^(k-1), a double while M+1 <= 2^53.  From a power of two
+	 * 2^p it is 2^(p-1) + 2^(p-54), half an ulp above 2^(p-1), which
+	 * rounds down to it: a halving.  So a run of these passes has a closed
+	 * form on the bit pattern (downward_passes).  Passes 0 .. n-1 are of
+	 * this kind if the first and the last are: each needs 0 < q_i <=
+	 * g_i - pred(g_i); q_i grows as g_i falls, and the bound, an ulp of
+	 * g_i (half of one at a power of two), never grows from one pass to
+	 * the next.  The first check gives q_0 > 0 (and that the rounding goes
+	 * down), the last the bound for every i.  The same n serves: the
+	 * exponent of g_i still falls by one a pass, and the bound is at
+	 * least half an ulp, more than the quarter allowed for.
 	 *
 	 * n comes from the exponents: g >= 2^eg and a < 2^(ea+1), so q_i <
 	 * 2^(ea+1-eg+i), and a quarter ulp of g_i is at least 2^(eg-i-54);
@@ -249,13 +327,22 @@ extern "C" double _TavoSquareRoot(double a)
 	 * above decides.
 	 */
 	int last = (2 * exponent_of(cur_guess) - exponent_of(a) - 56) / 2;
-	if (last > 0) {
+	if (last > 0 && !negligible_rounds_down()) {
 		/* After the first pass g is about 1/8 for tiny a and below
 		 * a/2 for large a, so last <= (2*(-3) + 1074 - 56)/2 = 506 and
 		 * 2^-last is a normal double. */
 		double g_last = cur_guess * power_of_two(-last);
 		if (g_last - a / g_last == g_last) {
 			cur_guess = g_last * 0.5;
+			TAVO_TRACE(jump, last + 1, cur_guess);
+		}
+	} else if (last > 0) {
+		/* Every estimate of the run exceeds the root, so all are
+		 * normal. */
+		double g_last = downward_passes(cur_guess, last);
+		if (is_below(cur_guess - a / cur_guess, cur_guess) &&
+		    is_below(g_last - a / g_last, g_last)) {
+			cur_guess = downward_passes(g_last, 1);
 			TAVO_TRACE(jump, last + 1, cur_guess);
 		}
 	}
