@@ -33,6 +33,17 @@ inline std::uint64_t seed()
 	return 0x5eed2026ull;
 }
 
+// Every TAVO_TEST_DIVISOR-th element of v (all of it natively).  Applied to
+// the per-binade lists, which hold at least 12 arguments a binade, it still
+// leaves one in every binade for divisors up to 12.
+inline std::vector<double> thin(const std::vector<double> &v)
+{
+	std::vector<double> out;
+	for (std::size_t i = 0; i < v.size(); i += TAVO_TEST_DIVISOR)
+		out.push_back(v[i]);
+	return out;
+}
+
 // Any 64-bit pattern: NaNs, infinities, zeros, subnormals, both signs.
 inline std::vector<double> random_bit_patterns(std::uint64_t seed, long n)
 {

@@ -104,8 +104,8 @@ TEST(Differential, RandomBitPatterns)
 TEST(Differential, EveryBinadeBothSigns)
 {
 	const std::uint64_t s = tavo_args::seed();
-	compare_all(tavo_args::every_binade(
-	                s + 1, static_cast<int>(tavo_args::scaled(8))),
+	compare_all(tavo_args::thin(tavo_args::every_binade(
+	                s + 1, static_cast<int>(tavo_args::scaled(8)))),
 	            s);
 }
 

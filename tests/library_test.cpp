@@ -61,7 +61,7 @@ TEST(SharedLibrary, ConcurrentCallersGetSingleThreadedBits)
 {
 	std::vector<double> args =
 	    tavo_args::random_bit_patterns(77, tavo_args::scaled(2000));
-	auto more = tavo_args::every_binade(78, 0);
+	auto more = tavo_args::thin(tavo_args::every_binade(78, 0));
 	args.insert(args.end(), more.begin(), more.end());
 
 	const std::size_t modes = std::size(all_modes);

@@ -222,7 +222,8 @@ TEST(TinyCubeRoot, BreakdownFollowsTheRoundingMode)
 TEST(TinyCubeRoot, UpwardKeepsThePlainIteration)
 {
 	RoundingGuard guard(FE_UPWARD);
-	for (double a : tavo_args::tiny_cube_root_arguments()) {
+	for (double a :
+	     tavo_args::thin(tavo_args::tiny_cube_root_arguments())) {
 		ref::Run run = ref::cube_root_iteration(-a);
 		ASSERT_TRUE(std::isfinite(run.value)) << hex(-a);
 		EXPECT_BITS_EQ(_TavoCubeRoot(-a), run.value) << hex(-a);
@@ -233,9 +234,10 @@ TEST(TinyCubeRoot, UpwardKeepsThePlainIteration)
 // signs and the tiny arguments above.
 TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 {
-	std::vector<double> args = tavo_args::every_binade(
-	    20261222, static_cast<int>(tavo_args::scaled(8)));
-	const std::vector<double> tiny = tavo_args::tiny_cube_root_arguments();
+	std::vector<double> args = tavo_args::thin(tavo_args::every_binade(
+	    20261222, static_cast<int>(tavo_args::scaled(8))));
+	const std::vector<double> tiny =
+	    tavo_args::thin(tavo_args::tiny_cube_root_arguments());
 	args.insert(args.end(), tiny.begin(), tiny.end());
 	for (auto m : all_modes) {
 		RoundingGuard guard(m.mode);

@@ -86,8 +86,8 @@ TEST(Trace, RandomBitPatterns)
 
 TEST(Trace, EveryBinadeBothSigns)
 {
-	follow_all(tavo_args::every_binade(
-	    tavo_args::seed() + 4, static_cast<int>(tavo_args::scaled(2))));
+	follow_all(tavo_args::thin(tavo_args::every_binade(
+	    tavo_args::seed() + 4, static_cast<int>(tavo_args::scaled(2)))));
 }
 
 TEST(Trace, SwitchNeighbourhoods)
@@ -213,8 +213,8 @@ TEST(Work, RandomBitPatterns)
 
 TEST(Work, EveryBinadeBothSigns)
 {
-	pin_work(tavo_args::every_binade(
-	    tavo_args::seed() + 7, static_cast<int>(tavo_args::scaled(2))));
+	pin_work(tavo_args::thin(tavo_args::every_binade(
+	    tavo_args::seed() + 7, static_cast<int>(tavo_args::scaled(2)))));
 }
 
 TEST(Work, SwitchNeighbourhoods)
