@@ -1,4 +1,5 @@
-# The shared library exports exactly the two roots among its functions.
+# The shared library exports exactly the roots among its functions: the
+# two scalar ones and their array forms.
 # cmake -DNM=... -DLIBRARY=... -P exports_test.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
 	OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -14,7 +15,7 @@ foreach(line IN LISTS lines)
 	endif()
 endforeach()
 list(SORT functions)
-if(NOT functions STREQUAL "_TavoCubeRoot;_TavoSquareRoot")
+if(NOT functions STREQUAL "_TavoCubeRoot;_TavoCubeRootArray;_TavoSquareRoot;_TavoSquareRootArray")
 	message(FATAL_ERROR "exported functions: '${functions}'\n${symbols}")
 endif()
 message(STATUS "exported functions: ${functions}")

@@ -9,8 +9,9 @@ namespace tavo_trace
 {
 
 // How the library got to an estimate: a full pass, a pass that did not
-// wait for its quotient, or a jump over a run of exact halvings.
-enum class Kind { full, fast, jump };
+// wait for its quotient, or a jump over a run of far passes; or, in the
+// arrays, blind passes found not to be the iteration's and redone.
+enum class Kind { full, fast, jump, recheck };
 
 struct Step {
 	Kind kind;

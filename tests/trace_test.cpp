@@ -14,7 +14,9 @@
 // fixes in the literal iteration.
 
 #include "arguments.h"
+#include "array_corpus.h"
 #include "fp_test.h"
+#include "kernels.h"
 #include "reference.h"
 #include "trace.h"
 
@@ -222,6 +224,55 @@ TEST(Work, SwitchNeighbourhoods)
 	pin_work(tavo_args::switch_neighbourhoods(
 	    tavo_args::seed() + 8, static_cast<int>(tavo_args::scaled(8, 1)),
 	    static_cast<int>(tavo_args::scaled(16))));
+}
+
+// The array kernels, each on its own: the bits of the scalar function, in
+// every mode.  And the work: the cube root's blind passes are checked at
+// their end and redone in full when the check fails; on this corpus that
+// must never be needed (an estimate of their number that runs past the far
+// passes would show up here, not in the bits).
+TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
+{
+	using Kernel = void (*)(std::size_t, const double *, double *);
+	struct Named {
+		const char *name;
+		Kernel cbrt, sqrt;
+	};
+	std::vector<Named> kernels = {{"portable",
+	                               tavo_kernels::portable_cube_root,
+	                               tavo_kernels::portable_square_root}};
+	if (tavo_kernels::have_vector_kernel())
+		kernels.push_back({"vector", tavo_kernels::vector_cube_root,
+		                   tavo_kernels::vector_square_root});
+	const std::vector<double> args = tavo_args::array_corpus(99);
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (const Named &k : kernels) {
+			std::vector<double> c(args.size()), q(args.size());
+			tavo_trace::reset();
+			k.cbrt(args.size(), args.data(), c.data());
+			long redone = 0;
+			for (const tavo_trace::Step &s : tavo_trace::steps)
+				redone += s.kind == tavo_trace::Kind::recheck;
+			EXPECT_EQ(redone, 0) << k.name << " in " << m.name;
+			k.sqrt(args.size(), args.data(), q.data());
+			int failures = 0;
+			for (std::size_t i = 0; i < args.size(); ++i) {
+				double wc = _TavoCubeRoot(args[i]);
+				double wq = _TavoSquareRoot(args[i]);
+				if ((!same_bits(c[i], wc) ||
+				     !same_bits(q[i], wq)) &&
+				    failures++ < 10)
+					ADD_FAILURE()
+					    << k.name << " in " << m.name
+					    << ": " << hex(args[i]) << " -> "
+					    << hex(c[i]) << ", " << hex(q[i])
+					    << "; scalar " << hex(wc) << ", "
+					    << hex(wq);
+			}
+			EXPECT_EQ(failures, 0) << k.name << " in " << m.name;
+		}
+	}
 }
 
 } // namespace

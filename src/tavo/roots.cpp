@@ -244,37 +244,13 @@ double downward_passes(double g, int passes)
 	return std::bit_cast<double>(b - n * step);
 }
 
-} // namespace
-
-extern "C" double _TavoCubeRoot(double a)
+/* The square root's first pass and its jump over the far passes, for a > 0
+ * (or NaN, or inf): true when the stop test already ended the iteration.
+ * The full passes that remain are the caller's. */
+bool sqrt_start(double a, double &cur_guess)
 {
-	/* True for +0 and -0; both give +0. */
-	if (a == 0.0)
-		return 0.0;
-	double abs_a = a < 0.0 ? -a : a;
-	/* The plain iteration breaks down exactly when the first guess
-	 * squared is zero, so that product itself, in the caller's rounding
-	 * mode, picks the tiny arguments.  For abs_a > 1 the guess is abs_a/8
-	 * instead, but there abs_a*8 squared is at least 64 (or inf), never
-	 * zero; a NaN compares unequal. */
-	double guess_if_small = abs_a * 8.0;
-	double cur_guess;
-	if (guess_if_small * guess_if_small == 0.0)
-		cur_guess = cbrt_iterate(abs_a * cbrt_up) * cbrt_down;
-	else
-		cur_guess = cbrt_iterate(abs_a);
-	/* The negation applies to a NaN as to any value. */
-	return a < 0.0 ? -cur_guess : cur_guess;
-}
-
-extern "C" double _TavoSquareRoot(double a)
-{
-	/* Zero and every negative number give +0; a NaN fails both tests and
-	 * runs through the pass. */
-	if (a == 0.0 || a < 0.0)
-		return 0.0;
 	/* Exact for the same reason as the cube root's first guess. */
-	double cur_guess = a > 1.0 ? a * 0.25 : a * 4.0;
+	cur_guess = a > 1.0 ? a * 0.25 : a * 4.0;
 	double delta;
 
 	/* One full pass: it throws a first guess below the root above it, and
@@ -283,7 +259,7 @@ extern "C" double _TavoSquareRoot(double a)
 	cur_guess = cur_guess - delta;
 	TAVO_TRACE(full, 1, cur_guess);
 	if (!another_pass(delta, cur_guess))
-		return cur_guess;
+		return true;
 
 	/*
 	 * Far above the root, where q = a / g is negligible against g, a pass
@@ -346,11 +322,501 @@ extern "C" double _TavoSquareRoot(double a)
 			TAVO_TRACE(jump, last + 1, cur_guess);
 		}
 	}
+	return false;
+}
 
+} // namespace
+
+extern "C" double _TavoCubeRoot(double a)
+{
+	/* True for +0 and -0; both give +0. */
+	if (a == 0.0)
+		return 0.0;
+	double abs_a = a < 0.0 ? -a : a;
+	/* The plain iteration breaks down exactly when the first guess
+	 * squared is zero, so that product itself, in the caller's rounding
+	 * mode, picks the tiny arguments.  For abs_a > 1 the guess is abs_a/8
+	 * instead, but there abs_a*8 squared is at least 64 (or inf), never
+	 * zero; a NaN compares unequal. */
+	double guess_if_small = abs_a * 8.0;
+	double cur_guess;
+	if (guess_if_small * guess_if_small == 0.0)
+		cur_guess = cbrt_iterate(abs_a * cbrt_up) * cbrt_down;
+	else
+		cur_guess = cbrt_iterate(abs_a);
+	/* The negation applies to a NaN as to any value. */
+	return a < 0.0 ? -cur_guess : cur_guess;
+}
+
+extern "C" double _TavoSquareRoot(double a)
+{
+	/* Zero and every negative number give +0; a NaN fails both tests and
+	 * runs through the pass. */
+	if (a == 0.0 || a < 0.0)
+		return 0.0;
+	double cur_guess, delta;
+	if (sqrt_start(a, cur_guess))
+		return cur_guess;
 	do {
 		delta = (cur_guess - a / cur_guess) * 0.5;
 		cur_guess = cur_guess - delta;
 		TAVO_TRACE(full, 1, cur_guess);
 	} while (another_pass(delta, cur_guess));
 	return cur_guess;
+}
+
+/*
+ * Arrays: _TavoCubeRootArray(n, a, root), _TavoSquareRootArray(n, a, root).
+ *
+ * root[i] gets the bits the scalar function returns for a[i] in the same
+ * rounding mode.  A single call is a chain of dependent divisions that
+ * keeps one divider waiting on its own previous pass; an array lets many
+ * elements' passes run side by side.  Elements are taken in chunks of
+ * `chunk`, whose state lives on the stack (about 6 KB).
+ *
+ * Per element, in scalar code: the special arguments (zero, negative for
+ * the square root, NaN, inf, and for the cube root a subnormal argument
+ * left unscaled) get the scalar function itself; the others get the
+ * scalar function's first pass (and the square root its jump over the far
+ * passes).  Then:
+ *
+ * Cube root, far passes.  The second pass's quotient is computed as the
+ * iteration would, and when it is negligible (g - q is g, or the double
+ * below g when the rounding goes down) the following passes, up to an
+ * estimate N from the exponents of g and x, are run "blind": g - p(g)/3
+ * with p(g) the predicted g - q, never computing a quotient.  They are the
+ * iteration's passes if the last of them is a far pass of the same kind,
+ * and that one is checked with the arithmetic itself: the quotients grow
+ * strictly (each estimate is below two thirds of the one before, so the
+ * quotient more than doubles), and the q for which g - q rounds to p(g)
+ * form an interval ([0, t] or (0, t], t the gap below g or half of it)
+ * whose bound never grows as g falls; so the last quotient within its
+ * interval, and the first (checked before), put every one between within
+ * its own.  Their stop tests all ask for another pass (the correction,
+ * about g/3, dwarfs g * 2^-52).  If the check fails, the element goes on
+ * from before the blind passes with full passes: slower, same bits.  The
+ * elements with blind passes are sorted by N, so that the lanes run side by
+ * side need about the same number.
+ *
+ * Full passes: lanes in lockstep, each doing exactly the scalar pass's
+ * operations, in the same order and rounding mode, until its own stop test
+ * ends it; a finished lane keeps its estimate.
+ *
+ * The kernels: a portable one (plain C++ over groups of lanes, which the
+ * compiler may vectorise) and, on x86-64 processors with AVX2, one with
+ * 256-bit vectors.  Neither uses fused multiply-add: every operation is
+ * the scalar one, lane by lane.
+ */
+
+#include <algorithm>
+#include <cstddef>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVO_HAVE_AVX2_KERNEL 1
+#include <immintrin.h>
+#endif
+
+namespace
+{
+
+constexpr std::size_t chunk = 128;
+
+/* Lanes run side by side by the portable kernel: independent chains for
+ * the processor's out-of-order core. */
+constexpr std::size_t lanes = 8;
+
+/* One element's iteration, as far as the scalar code took it. */
+struct Job {
+	double x;       /* what the iteration runs on */
+	double g;       /* the estimate */
+	double g_start; /* before any blind pass */
+	double g_prev;  /* before the last blind pass */
+	int blind;      /* blind passes to make */
+	bool down;      /* their g - q is the double below g */
+	bool scaled;    /* a tiny cube-root argument, scaled by 2^894 */
+	bool negative;
+	std::uint16_t index;
+};
+
+/* Portable kernel: `count` blind passes for each of the jobs (sorted by
+ * decreasing count), and full passes until each stop test ends them. */
+struct Portable {
+	static void blind(Job *jobs, std::size_t n)
+	{
+		for (std::size_t first = 0; first < n; first += lanes) {
+			std::size_t m = std::min(lanes, n - first);
+			Job *j = jobs + first;
+			for (int step = 0; step < j[0].blind; ++step)
+				for (std::size_t l = 0; l < m; ++l) {
+					if (step >= j[l].blind)
+						continue;
+					double g = j[l].g;
+					double p = j[l].down ? below(g) : g;
+					j[l].g_prev = g;
+					j[l].g = g - p / 3.0;
+				}
+		}
+	}
+
+	template <bool cube> static void full(Job *jobs, std::size_t n)
+	{
+		for (std::size_t first = 0; first < n; first += lanes) {
+			std::size_t m = std::min(lanes, n - first);
+			Job *j = jobs + first;
+			bool going[lanes];
+			std::size_t left = m;
+			for (std::size_t l = 0; l < m; ++l)
+				going[l] = true;
+			while (left > 0)
+				for (std::size_t l = 0; l < m; ++l) {
+					if (!going[l])
+						continue;
+					double g = j[l].g, x = j[l].x, delta;
+					if (cube)
+						delta = (g - x / (g * g)) / 3.0;
+					else
+						delta = (g - x / g) * 0.5;
+					g = g - delta;
+					j[l].g = g;
+					if (!another_pass(delta, g)) {
+						going[l] = false;
+						--left;
+					}
+				}
+		}
+	}
+};
+
+#ifdef TAVO_HAVE_AVX2_KERNEL
+/* AVX2 kernel: the same passes, four lanes to a vector, four vectors at a
+ * time (a divide's latency covers about four vectors' worth of its
+ * throughput). */
+constexpr std::size_t vectors = 6;
+constexpr std::size_t wide = 4 * vectors;
+
+struct Avx2 {
+	/* Gathers field `f` of up to `wide` jobs into vectors; absent lanes
+	 * get `fill`. */
+	template <class F>
+	__attribute__((target("avx2"))) static void
+	load(__m256d *v, const Job *j, std::size_t m, F f, double fill)
+	{
+		alignas(32) double t[wide];
+		for (std::size_t l = 0; l < wide; ++l)
+			t[l] = l < m ? f(j[l]) : fill;
+		for (std::size_t k = 0; k < vectors; ++k)
+			v[k] = _mm256_load_pd(t + 4 * k);
+	}
+
+	__attribute__((target("avx2"))) static void blind(Job *jobs,
+	                                                  std::size_t n)
+	{
+		const __m256d third_divisor = _mm256_set1_pd(3.0);
+		const __m256d tiny = _mm256_set1_pd(0x1p-1074);
+		for (std::size_t first = 0; first < n; first += wide) {
+			std::size_t m = std::min(wide, n - first);
+			Job *j = jobs + first;
+			__m256d g[vectors], prev[vectors], down[vectors],
+			    count[vectors];
+			load(
+			    g, j, m, [](const Job &b) { return b.g; }, 1.0);
+			load(
+			    prev, j, m, [](const Job &b) { return b.g; }, 1.0);
+			load(
+			    down, j, m,
+			    [](const Job &b) { return b.down ? -1.0 : 0.0; },
+			    0.0);
+			load(
+			    count, j, m,
+			    [](const Job &b) {
+				    return static_cast<double>(b.blind);
+			    },
+			    0.0);
+			const __m256d one = _mm256_set1_pd(1.0);
+			__m256d step = _mm256_setzero_pd();
+			for (int s = 0; s < j[0].blind; ++s) {
+				for (std::size_t k = 0; k < vectors; ++k) {
+					/* Lanes whose count is used up keep
+					 * their values. */
+					__m256d on = _mm256_cmp_pd(
+					    step, count[k], _CMP_LT_OQ);
+					__m256d p = _mm256_blendv_pd(
+					    g[k], _mm256_sub_pd(g[k], tiny),
+					    down[k]);
+					__m256d next = _mm256_sub_pd(
+					    g[k],
+					    _mm256_div_pd(p, third_divisor));
+					prev[k] =
+					    _mm256_blendv_pd(prev[k], g[k], on);
+					g[k] = _mm256_blendv_pd(g[k], next, on);
+				}
+				step = _mm256_add_pd(step, one);
+			}
+			alignas(32) double tg[wide], tp[wide];
+			for (std::size_t k = 0; k < vectors; ++k) {
+				_mm256_store_pd(tg + 4 * k, g[k]);
+				_mm256_store_pd(tp + 4 * k, prev[k]);
+			}
+			for (std::size_t l = 0; l < m; ++l) {
+				j[l].g = tg[l];
+				j[l].g_prev = tp[l];
+			}
+		}
+	}
+
+	template <bool cube>
+	__attribute__((target("avx2"))) static void full(Job *jobs,
+	                                                 std::size_t n)
+	{
+		const __m256d three = _mm256_set1_pd(3.0);
+		const __m256d half = _mm256_set1_pd(0.5);
+		const __m256d epsilon = _mm256_set1_pd(eps);
+		const __m256d sign = _mm256_set1_pd(-0.0);
+		for (std::size_t first = 0; first < n; first += wide) {
+			std::size_t m = std::min(wide, n - first);
+			Job *j = jobs + first;
+			__m256d g[vectors], x[vectors], going[vectors];
+			load(
+			    g, j, m, [](const Job &b) { return b.g; }, 1.0);
+			load(
+			    x, j, m, [](const Job &b) { return b.x; }, 1.0);
+			alignas(32) double t[wide];
+			for (std::size_t l = 0; l < wide; ++l)
+				t[l] = l < m ? -1.0 : 0.0;
+			for (std::size_t k = 0; k < vectors; ++k)
+				going[k] = _mm256_load_pd(t + 4 * k);
+			for (;;) {
+				int any = 0;
+				for (std::size_t k = 0; k < vectors; ++k) {
+					__m256d delta;
+					if (cube)
+						delta = _mm256_div_pd(
+						    _mm256_sub_pd(
+						        g[k],
+						        _mm256_div_pd(
+						            x[k],
+						            _mm256_mul_pd(
+						                g[k], g[k]))),
+						    three);
+					else
+						delta = _mm256_mul_pd(
+						    _mm256_sub_pd(
+						        g[k], _mm256_div_pd(
+						                  x[k], g[k])),
+						    half);
+					__m256d next =
+					    _mm256_sub_pd(g[k], delta);
+					g[k] = _mm256_blendv_pd(g[k], next,
+					                        going[k]);
+					/* The stop test: |delta| >= g * 2^-52,
+					 * false for a NaN. */
+					__m256d more = _mm256_cmp_pd(
+					    _mm256_andnot_pd(sign, delta),
+					    _mm256_mul_pd(next, epsilon),
+					    _CMP_GE_OQ);
+					going[k] =
+					    _mm256_and_pd(going[k], more);
+					any |= _mm256_movemask_pd(going[k]);
+				}
+				if (!any)
+					break;
+			}
+			for (std::size_t k = 0; k < vectors; ++k)
+				_mm256_store_pd(t + 4 * k, g[k]);
+			for (std::size_t l = 0; l < m; ++l)
+				j[l].g = t[l];
+		}
+	}
+};
+
+bool have_avx2()
+{
+	return __builtin_cpu_supports("avx2");
+}
+#endif
+
+/* Plans a job's next run of blind passes from its estimate g: how many, and
+ * of which kind, or none (see the comment on the arrays). */
+void plan_blind(Job &j, bool down)
+{
+	j.blind = 0;
+	j.g_start = j.g_prev = j.g;
+	/* How many passes are surely far: far while x/g^3 is below about
+	 * 2^-54; g falls by 3/2 a pass, 2^1.755 in the cube, and the
+	 * exponents bound g^3/x from below by 2^(3 eg - ex - 1).  Two passes
+	 * are kept in reserve. */
+	int eg = exponent_of(j.g), ex = exponent_of(j.x);
+	int room = 3 * eg - ex - 57;
+	int blind = room > 0 ? room * 5698 / 10000 - 1 : 0;
+	if (blind <= 0)
+		return;
+	/* Is the next pass a far pass, and of which kind?  The double below
+	 * g is one only when the rounding goes down; to nearest it means a
+	 * quotient of about an ulp. */
+	double d = j.g - j.x / (j.g * j.g);
+	if (d == j.g) {
+		j.down = false;
+		/* Rounding down, g - q is g only for q = 0: the quotient
+		 * underflows while g^2 > x * 2^1074 (or g^2 overflows), and
+		 * the run must end before it stops doing so.  g falls by
+		 * 2^0.585 a pass; g > 2^(ex/2 + 538) suffices. */
+		if (down) {
+			int over = eg - (ex + 1) / 2 - 540;
+			int zero = over > 0 ? over * 1709 / 1000 - 1 : 0;
+			blind = std::min(blind, zero);
+		}
+	} else if (down && is_below(d, j.g)) {
+		j.down = true;
+	} else {
+		return;
+	}
+	j.blind = std::max(blind, 0);
+}
+
+/* The cube root of a chunk of at most `chunk` elements. */
+template <class Kernel>
+void cbrt_chunk(std::size_t n, const double *a, double *root)
+{
+	Job jobs[chunk];
+	std::size_t m = 0;
+	const bool down = negligible_rounds_down();
+	for (std::size_t i = 0; i < n; ++i) {
+		double ai = a[i];
+		if (ai == 0.0) {
+			root[i] = 0.0;
+			continue;
+		}
+		double abs_a = ai < 0.0 ? -ai : ai;
+		double guess_if_small = abs_a * 8.0;
+		double x = abs_a;
+		if (guess_if_small * guess_if_small == 0.0)
+			x = abs_a * cbrt_up;
+		/* NaN, inf and unscaled subnormals: the scalar function. */
+		if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp+1023)) {
+			root[i] = _TavoCubeRoot(ai);
+			continue;
+		}
+		/* The first pass, as cbrt_iterate makes it. */
+		double g = x > 1.0 ? x * 0.125 : x * 8.0;
+		double delta = (g - x / (g * g)) / 3.0;
+		g = g - delta;
+		Job &j = jobs[m++];
+		j.x = x;
+		j.g = g;
+		j.scaled = x != abs_a;
+		j.negative = ai < 0.0;
+		j.index = static_cast<std::uint16_t>(i);
+		if (another_pass(delta, g))
+			plan_blind(j, down);
+		else
+			j.blind = -1; /* done */
+	}
+
+	/* The jobs that still need passes first, the finished last. */
+	Job *going_end = std::partition(
+	    jobs, jobs + m, [](const Job &j) { return j.blind >= 0; });
+	/* Blind passes, the jobs with the most first.  Rounding down, a run
+	 * whose quotients underflowed to zero may be followed by one whose
+	 * are positive. */
+	for (int run = 0; run < 2; ++run) {
+		Job *blind_end = std::partition(
+		    jobs, going_end, [](const Job &j) { return j.blind > 0; });
+		if (blind_end == jobs)
+			break;
+		std::sort(jobs, blind_end, [](const Job &p, const Job &q) {
+			return p.blind > q.blind;
+		});
+		Kernel::blind(jobs, static_cast<std::size_t>(blind_end - jobs));
+		for (Job *j = jobs; j != blind_end; ++j) {
+			double d = j->g_prev - j->x / (j->g_prev * j->g_prev);
+			bool far =
+			    j->down ? is_below(d, j->g_prev) : d == j->g_prev;
+			if (!far) {
+				TAVO_TRACE(recheck, 0, j->g);
+				j->g = j->g_start;
+				j->blind = 0;
+			} else if (down && !j->down && run == 0) {
+				plan_blind(*j, down);
+			} else {
+				j->blind = 0;
+			}
+		}
+	}
+
+	/* Full passes for all but the finished. */
+	Kernel::template full<true>(jobs,
+	                            static_cast<std::size_t>(going_end - jobs));
+	for (std::size_t k = 0; k < m; ++k) {
+		const Job &j = jobs[k];
+		double r = j.scaled ? j.g * cbrt_down : j.g;
+		root[j.index] = j.negative ? -r : r;
+	}
+}
+
+/* The square root of a chunk of at most `chunk` elements. */
+template <class Kernel>
+void sqrt_chunk(std::size_t n, const double *a, double *root)
+{
+	Job jobs[chunk];
+	std::size_t m = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		double ai = a[i];
+		if (ai == 0.0 || ai < 0.0) {
+			root[i] = 0.0;
+			continue;
+		}
+		if (!(ai <= 0x1.fffffffffffffp+1023)) { /* NaN, inf */
+			root[i] = _TavoSquareRoot(ai);
+			continue;
+		}
+		double g;
+		if (sqrt_start(ai, g)) {
+			root[i] = g;
+			continue;
+		}
+		Job &j = jobs[m++];
+		j.x = ai;
+		j.g = g;
+		j.index = static_cast<std::uint16_t>(i);
+	}
+	Kernel::template full<false>(jobs, m);
+	for (std::size_t k = 0; k < m; ++k)
+		root[jobs[k].index] = jobs[k].g;
+}
+
+/* Whole arrays, chunk by chunk; each chunk reads its arguments before it
+ * writes a result, so root may be a. */
+template <class Kernel>
+void cbrt_array(std::size_t n, const double *a, double *root)
+{
+	for (std::size_t i = 0; i < n; i += chunk)
+		cbrt_chunk<Kernel>(std::min(chunk, n - i), a + i, root + i);
+}
+
+template <class Kernel>
+void sqrt_array(std::size_t n, const double *a, double *root)
+{
+	for (std::size_t i = 0; i < n; i += chunk)
+		sqrt_chunk<Kernel>(std::min(chunk, n - i), a + i, root + i);
+}
+
+} // namespace
+
+extern "C" void _TavoCubeRootArray(std::size_t n, const double *a, double *root)
+{
+#ifdef TAVO_HAVE_AVX2_KERNEL
+	if (have_avx2())
+		return cbrt_array<Avx2>(n, a, root);
+#endif
+	cbrt_array<Portable>(n, a, root);
+}
+
+extern "C" void _TavoSquareRootArray(std::size_t n, const double *a,
+                                     double *root)
+{
+#ifdef TAVO_HAVE_AVX2_KERNEL
+	if (have_avx2())
+		return sqrt_array<Avx2>(n, a, root);
+#endif
+	sqrt_array<Portable>(n, a, root);
 }

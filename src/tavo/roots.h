@@ -17,6 +17,8 @@
 #define TAVO_API
 #endif
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -36,6 +38,15 @@ TAVO_API double _TavoCubeRoot(double a);
  * Both run in the caller's rounding mode and never change it or clear its
  * exception flags. */
 TAVO_API double _TavoSquareRoot(double a);
+
+/* The same for arrays: root[i] gets exactly the bits _TavoCubeRoot(a[i])
+ * or _TavoSquareRoot(a[i]) returns in the caller's rounding mode, for every
+ * i < n, only sooner (many elements' passes run side by side).  root may be
+ * a itself; other overlaps are not allowed.  With n == 0 nothing is read or
+ * written and the pointers may be null.  Pure like the scalar functions: no
+ * allocation, no state, no locks. */
+TAVO_API void _TavoCubeRootArray(size_t n, const double *a, double *root);
+TAVO_API void _TavoSquareRootArray(size_t n, const double *a, double *root);
 
 #ifdef __cplusplus
 }

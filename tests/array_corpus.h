@@ -1,0 +1,45 @@
+// Arguments for the array functions: every kind the scalar ones handle, in
+// an order that mixes them within each chunk.
+#ifndef TAVO_TESTS_ARRAY_CORPUS_H
+#define TAVO_TESTS_ARRAY_CORPUS_H
+
+#include "arguments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace tavo_args
+{
+
+// Random bit patterns, every binade of both signs, log-uniform numbers on
+// [0.5, 2], [1e-6, 1e6] and [1e-300, 1e300], the tiny cube-root arguments
+// and the switch neighbourhoods, shuffled.
+inline std::vector<double> array_corpus(std::uint64_t seed)
+{
+	std::vector<double> v = random_bit_patterns(seed, scaled(20000));
+	auto add = [&v](const std::vector<double> &w) {
+		v.insert(v.end(), w.begin(), w.end());
+	};
+	add(thin(every_binade(seed + 1, 0)));
+	add(thin(tiny_cube_root_arguments()));
+	add(switch_neighbourhoods(seed + 2, static_cast<int>(scaled(8, 1)),
+	                          static_cast<int>(scaled(16))));
+	std::mt19937_64 rng(seed + 3);
+	const double ranges[][2] = {{0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}};
+	for (const auto &r : ranges) {
+		std::uniform_real_distribution<double> u(std::log(r[0]),
+		                                         std::log(r[1]));
+		for (long i = 0; i < scaled(4000); ++i) {
+			double x = std::exp(u(rng));
+			v.push_back(i % 2 ? -x : x);
+		}
+	}
+	std::shuffle(v.begin(), v.end(), rng);
+	return v;
+}
+
+} // namespace tavo_args
+
+#endif
