@@ -15,6 +15,11 @@ bool have_vector_kernel(); // this processor runs the AVX2 kernel
 void vector_cube_root(std::size_t n, const double *a, double *root);
 void vector_square_root(std::size_t n, const double *a, double *root);
 
+// How many of `count` consecutive doubles from `first` the vector kernel's
+// division by 3 rounds otherwise than the divide, in the current mode (0
+// where there is no vector kernel).
+long third_mismatches(double first, long count);
+
 } // namespace tavo_kernels
 
 #endif

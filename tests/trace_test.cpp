@@ -275,4 +275,39 @@ TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
 	}
 }
 
+// The vector kernel divides by 3 with multiply-adds; its proof says the
+// result is the divide's in every mode.  Here it meets the divide on every
+// double of windows at the ends and middle of binades across the range the
+// kernel uses (and beyond, to the subnormals and the top binade), of both
+// signs: 2^16 doubles a window, 1.2 million a mode.
+TEST(ArrayKernels, DivisionByThreeWithoutDivideIsExact)
+{
+	if (!tavo_kernels::have_vector_kernel())
+		GTEST_SKIP() << "no vector kernel on this processor";
+	const long window = 1 << 16;
+	std::vector<double> starts;
+	for (int e : {-1074, -1022, -1000, -969, -600, -410, -300, -60, -1, 0,
+	              1, 2, 52, 300, 600, 1000, 1020, 1023}) {
+		double p = std::ldexp(1.0, e);
+		starts.push_back(p); // start of the binade
+		if (e > -1074) {
+			starts.push_back(std::ldexp(1.5, e)); // middle
+			// the last `window` doubles below 2^(e+1)
+			starts.push_back(
+			    std::bit_cast<double>(std::bit_cast<std::uint64_t>(
+			                              std::ldexp(1.0, e + 1)) -
+			                          window));
+		}
+	}
+	for (auto m : all_modes) {
+		RoundingGuard guard(m.mode);
+		for (double s : starts)
+			for (double sign : {1.0, -1.0})
+				EXPECT_EQ(tavo_kernels::third_mismatches(
+				              sign * s, window),
+				          0)
+				    << m.name << ", from " << hex(sign * s);
+	}
+}
+
 } // namespace

@@ -8,6 +8,37 @@
 // Test-only entry points to each array kernel, whatever the processor.
 #include "kernels.h"
 
+#ifdef TAVO_HAVE_AVX2_KERNEL
+namespace
+{
+
+// The vector kernel's division by 3 against the divide, on `count`
+// consecutive doubles from `first` (same sign), in the current mode.
+__attribute__((target("avx2,fma"))) long third_mismatches_avx2(double first,
+                                                               long count)
+{
+	std::uint64_t b = std::bit_cast<std::uint64_t>(first);
+	const __m256d three = _mm256_set1_pd(3.0);
+	long wrong = 0;
+	for (long i = 0; i < count; i += 4, b += 4) {
+		__m256i bits = _mm256_add_epi64(
+		    _mm256_set1_epi64x(static_cast<long long>(b)),
+		    _mm256_set_epi64x(3, 2, 1, 0));
+		__m256d d = _mm256_castsi256_pd(bits);
+		__m256d q = Avx2::third(d), want = _mm256_div_pd(d, three);
+		__m256i diff = _mm256_xor_si256(_mm256_castpd_si256(q),
+		                                _mm256_castpd_si256(want));
+		alignas(32) long long t[4];
+		_mm256_store_si256(reinterpret_cast<__m256i *>(t), diff);
+		for (long long x : t)
+			wrong += x != 0;
+	}
+	return wrong;
+}
+
+} // namespace
+#endif
+
 namespace tavo_kernels
 {
 
@@ -27,6 +58,17 @@ bool have_vector_kernel()
 	return have_avx2();
 #else
 	return false;
+#endif
+}
+
+long third_mismatches(double first, long count)
+{
+#ifdef TAVO_HAVE_AVX2_KERNEL
+	return third_mismatches_avx2(first, count);
+#else
+	(void)first;
+	(void)count;
+	return 0;
 #endif
 }
 

@@ -403,9 +403,10 @@ extern "C" double _TavoSquareRoot(double a)
  * ends it; a finished lane keeps its estimate.
  *
  * The kernels: a portable one (plain C++ over groups of lanes, which the
- * compiler may vectorise) and, on x86-64 processors with AVX2, one with
- * 256-bit vectors.  Neither uses fused multiply-add: every operation is
- * the scalar one, lane by lane.
+ * compiler may vectorise) and, on x86-64 processors with AVX2 and FMA, one
+ * with 256-bit vectors.  Every operation is the scalar one, lane by lane,
+ * except that the vector kernel divides by 3 with multiply-adds whose
+ * result is the divide's, proved below.
  */
 
 #include <algorithm>
@@ -419,7 +420,7 @@ extern "C" double _TavoSquareRoot(double a)
 namespace
 {
 
-constexpr std::size_t chunk = 128;
+constexpr std::size_t chunk = 256;
 
 /* Lanes run side by side by the portable kernel: independent chains for
  * the processor's out-of-order core. */
@@ -488,17 +489,50 @@ struct Portable {
 };
 
 #ifdef TAVO_HAVE_AVX2_KERNEL
-/* AVX2 kernel: the same passes, four lanes to a vector, four vectors at a
- * time (a divide's latency covers about four vectors' worth of its
- * throughput). */
-constexpr std::size_t vectors = 6;
+/* AVX2 kernel: the same passes, four lanes to a vector, eight vectors at a
+ * time, enough to cover a pass's latency.
+ *
+ * The cube root's division by 3 runs without a divide, on the multiply-add
+ * units.  With c = RU(1/3) = (1 + 2^-53)/3, q0 = fl(d * c),
+ * r = fma(-3, q0, d) and q = fma(r, c, q0), q is fl(d / 3) in every
+ * rounding mode, for d normal with |d| < 2^1021 (as every pass's d is here:
+ * a difference of two numbers above 2^-358, hence 0 or above 2^-410, and
+ * below the estimate); d = 0 gives a zero, perhaps of the other sign, which
+ * no pass can tell from the divide's: g - (+-0) is g and |0| fails the stop
+ * test alike.  Each operation's result negates when its operands do and the
+ * mode is mirrored, so take d > 0, and let u be the ulp of d/3.
+ * - d * c exceeds d/3 by less than u, so |q0 - d/3| < 2u.  d lies in a
+ *   binade at least twice as high as d/3, so d is a multiple of 2u, and
+ *   q0 one of u: r = d - 3 q0 is a multiple of u below 6u in size, which
+ *   the fma gives exactly.
+ * - q0 + r c = d/3 + r (c - 1/3) = d/3 + r 2^-53 / 3, which is within
+ *   2^-52 u of d/3, and q is its rounding.
+ * - d/3 = (2k/3) u for an integer k.  If 3 does not divide k, d/3 lies at
+ *   least u/3 from every double and u/6 from every midpoint between two
+ *   (|2k - 3j| / 3 and |4k - 6j - 3| / 6 are at least that), so q rounds
+ *   as d/3 does.  If 3 divides k, d/3 is a double: to nearest q is it;
+ *   upward q0 = RU(d c) > d/3, so r < 0 and q = RU(just below d/3) = d/3;
+ *   downward and toward zero q0 = RD(d c) = d/3 (d c lies in
+ *   [d/3, d/3 + u)), r = 0 and q = q0.
+ * The test suite also compares it with the divide on windows of
+ * consecutive doubles in every mode. */
+constexpr std::size_t vectors = 8;
 constexpr std::size_t wide = 4 * vectors;
 
 struct Avx2 {
+	/* d / 3, as the divide rounds it (see above). */
+	__attribute__((target("avx2,fma"))) static __m256d third(__m256d d)
+	{
+		const __m256d c = _mm256_set1_pd(0x1.5555555555556p-2);
+		__m256d q0 = _mm256_mul_pd(d, c);
+		__m256d r = _mm256_fmadd_pd(_mm256_set1_pd(-3.0), q0, d);
+		return _mm256_fmadd_pd(r, c, q0);
+	}
+
 	/* Gathers field `f` of up to `wide` jobs into vectors; absent lanes
 	 * get `fill`. */
 	template <class F>
-	__attribute__((target("avx2"))) static void
+	__attribute__((target("avx2,fma"))) static void
 	load(__m256d *v, const Job *j, std::size_t m, F f, double fill)
 	{
 		alignas(32) double t[wide];
@@ -508,10 +542,9 @@ struct Avx2 {
 			v[k] = _mm256_load_pd(t + 4 * k);
 	}
 
-	__attribute__((target("avx2"))) static void blind(Job *jobs,
-	                                                  std::size_t n)
+	__attribute__((target("avx2,fma"))) static void blind(Job *jobs,
+	                                                      std::size_t n)
 	{
-		const __m256d third_divisor = _mm256_set1_pd(3.0);
 		const __m256d tiny = _mm256_set1_pd(0x1p-1074);
 		for (std::size_t first = 0; first < n; first += wide) {
 			std::size_t m = std::min(wide, n - first);
@@ -532,9 +565,41 @@ struct Avx2 {
 				    return static_cast<double>(b.blind);
 			    },
 			    0.0);
+			/* All lanes make the fewest passes any of them needs
+			 * (the last job's: they are sorted), less one, without
+			 * masks; rounding to nearest or upward, with no blend
+			 * either.  Unrolled, the estimates stay in registers.
+			 */
+			int common = j[m - 1].blind - 1;
+			bool any_down = false;
+			for (std::size_t l = 0; l < m; ++l)
+				any_down |= j[l].down;
+			if (!any_down) {
+				for (int s = 0; s < common; ++s) {
+#pragma GCC unroll 8
+					for (std::size_t k = 0; k < vectors;
+					     ++k)
+						g[k] = _mm256_sub_pd(
+						    g[k], third(g[k]));
+				}
+			} else {
+				for (int s = 0; s < common; ++s) {
+#pragma GCC unroll 8
+					for (std::size_t k = 0; k < vectors;
+					     ++k)
+						g[k] = _mm256_sub_pd(
+						    g[k],
+						    third(_mm256_blendv_pd(
+						        g[k],
+						        _mm256_sub_pd(g[k],
+						                      tiny),
+						        down[k])));
+				}
+			}
 			const __m256d one = _mm256_set1_pd(1.0);
-			__m256d step = _mm256_setzero_pd();
-			for (int s = 0; s < j[0].blind; ++s) {
+			__m256d step = _mm256_set1_pd(common > 0 ? common : 0);
+			for (int s = common > 0 ? common : 0; s < j[0].blind;
+			     ++s) {
 				for (std::size_t k = 0; k < vectors; ++k) {
 					/* Lanes whose count is used up keep
 					 * their values. */
@@ -543,9 +608,8 @@ struct Avx2 {
 					__m256d p = _mm256_blendv_pd(
 					    g[k], _mm256_sub_pd(g[k], tiny),
 					    down[k]);
-					__m256d next = _mm256_sub_pd(
-					    g[k],
-					    _mm256_div_pd(p, third_divisor));
+					__m256d next =
+					    _mm256_sub_pd(g[k], third(p));
 					prev[k] =
 					    _mm256_blendv_pd(prev[k], g[k], on);
 					g[k] = _mm256_blendv_pd(g[k], next, on);
@@ -565,10 +629,9 @@ struct Avx2 {
 	}
 
 	template <bool cube>
-	__attribute__((target("avx2"))) static void full(Job *jobs,
-	                                                 std::size_t n)
+	__attribute__((target("avx2,fma"))) static void full(Job *jobs,
+	                                                     std::size_t n)
 	{
-		const __m256d three = _mm256_set1_pd(3.0);
 		const __m256d half = _mm256_set1_pd(0.5);
 		const __m256d epsilon = _mm256_set1_pd(eps);
 		const __m256d sign = _mm256_set1_pd(-0.0);
@@ -587,17 +650,16 @@ struct Avx2 {
 				going[k] = _mm256_load_pd(t + 4 * k);
 			for (;;) {
 				int any = 0;
+#pragma GCC unroll 8
 				for (std::size_t k = 0; k < vectors; ++k) {
 					__m256d delta;
 					if (cube)
-						delta = _mm256_div_pd(
-						    _mm256_sub_pd(
-						        g[k],
-						        _mm256_div_pd(
-						            x[k],
-						            _mm256_mul_pd(
-						                g[k], g[k]))),
-						    three);
+						delta = third(_mm256_sub_pd(
+						    g[k],
+						    _mm256_div_pd(
+						        x[k],
+						        _mm256_mul_pd(g[k],
+						                      g[k]))));
 					else
 						delta = _mm256_mul_pd(
 						    _mm256_sub_pd(
@@ -631,7 +693,7 @@ struct Avx2 {
 
 bool have_avx2()
 {
-	return __builtin_cpu_supports("avx2");
+	return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 #endif
 
@@ -696,16 +758,24 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 			root[i] = _TavoCubeRoot(ai);
 			continue;
 		}
-		/* The first pass, as cbrt_iterate makes it. */
 		double g = x > 1.0 ? x * 0.125 : x * 8.0;
-		double delta = (g - x / (g * g)) / 3.0;
-		g = g - delta;
 		Job &j = jobs[m++];
 		j.x = x;
 		j.g = g;
+		j.blind = 0;
 		j.scaled = x != abs_a;
 		j.negative = ai < 0.0;
 		j.index = static_cast<std::uint16_t>(i);
+		/* From 2^-20 to 2^35 the first pass leaves too few far passes
+		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the
+		 * estimate below), so the full passes make it too. */
+		int ex = exponent_of(x);
+		if (ex >= -20 && ex <= 34)
+			continue;
+		/* The first pass, as cbrt_iterate makes it. */
+		double delta = (g - x / (g * g)) / 3.0;
+		g = g - delta;
+		j.g = g;
 		if (another_pass(delta, g))
 			plan_blind(j, down);
 		else
@@ -769,8 +839,12 @@ void sqrt_chunk(std::size_t n, const double *a, double *root)
 			root[i] = _TavoSquareRoot(ai);
 			continue;
 		}
-		double g;
-		if (sqrt_start(ai, g)) {
+		/* From 2^-60 to 2^60 the first pass leaves nothing to jump
+		 * (2 eg - ea - 56 is below 2 for its estimate g), so the full
+		 * passes make it too. */
+		double g = ai > 1.0 ? ai * 0.25 : ai * 4.0;
+		int ea = exponent_of(ai);
+		if ((ea < -60 || ea > 60) && sqrt_start(ai, g)) {
 			root[i] = g;
 			continue;
 		}
