@@ -4,16 +4,25 @@
 // Every function is called through a function pointer on the same
 // arguments, log-uniform over a range.  "throughput": independent calls,
 // as many in flight as the CPU allows.  "latency": each argument depends on
-// the previous result (times zero), so calls run one after another.
+// the previous result (times zero, or zero where that product is a NaN, so
+// that one NaN result cannot poison every later argument), so calls run one
+// after another.  The scalar loops run in round-to-nearest, and on the wide
+// range also downward and toward zero ("/downward" and "/towardzero").
+//
+// batch/<fn>/<impl>/<range>/<mode>: ns per element of the array functions
+// (dispatched, and the portable kernel on its own), of a loop of scalar calls
+// and of the platform's functions in a loop, in each rounding mode.
 //
 // Besides: cost/<fn>/<impl>/<e>, the latency of one call on arguments in
 // the binade [2^e, 2^(e+1)), for docs/cost.svg.
 
+#include "kernels.h"
 #include "reference.h"
 #include "tavo/roots.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cfenv>
 #include <cmath>
 #include <random>
 #include <string>
@@ -93,9 +102,55 @@ void latency(benchmark::State &state, Fn fn, std::vector<double> args)
 	double prev = 0.0;
 	for (auto _ : state) {
 		Fn f = call;
-		for (double x : args)
-			prev = f(x + prev * 0.0);
+		for (double x : args) {
+			double zero =
+			    prev * 0.0; // NaN for an infinite or NaN prev
+			prev = f(x + (zero == zero ? zero : 0.0));
+		}
 		benchmark::DoNotOptimize(prev);
+	}
+	per_call(state);
+}
+
+// Runs the benchmark body in a rounding mode and restores the previous one.
+struct InMode {
+	explicit InMode(int mode) : saved(std::fegetround())
+	{
+		std::fesetround(mode);
+	}
+	~InMode()
+	{
+		std::fesetround(saved);
+	}
+	int saved;
+};
+
+const struct {
+	const char *name;
+	int mode;
+} modes[] = {{"nearest", FE_TONEAREST},
+             {"upward", FE_UPWARD},
+             {"downward", FE_DOWNWARD},
+             {"towardzero", FE_TOWARDZERO}};
+
+void throughput_in(benchmark::State &state, Fn fn, std::vector<double> args,
+                   int mode)
+{
+	InMode in(mode);
+	throughput(state, fn, std::move(args));
+}
+
+using ArrayFn = void (*)(std::size_t, const double *, double *);
+
+void array(benchmark::State &state, ArrayFn fn, std::vector<double> args,
+           int mode)
+{
+	InMode in(mode);
+	std::vector<double> out(args.size());
+	for (auto _ : state) {
+		fn(args.size(), args.data(), out.data());
+		benchmark::DoNotOptimize(out.data());
+		benchmark::ClobberMemory();
 	}
 	per_call(state);
 }
@@ -124,6 +179,56 @@ int register_all()
 				benchmark::RegisterBenchmark(
 				    (base + "/latency").c_str(), latency, f,
 				    args);
+			}
+	for (const char *fn : {"cbrt", "sqrt"})
+		for (const Impl &impl : impls) {
+			if (impl.name == std::string("platform"))
+				continue;
+			Fn f = fn[0] == 'c' ? impl.cbrt : impl.sqrt;
+			for (int k = 2; k <= 3; ++k)
+				benchmark::RegisterBenchmark(
+				    (std::string(fn) + "/" + impl.name +
+				     "/[1e-300,1e300]/throughput/" +
+				     modes[k].name)
+				        .c_str(),
+				    throughput_in, f,
+				    log_uniform(ranges[2].lo, ranges[2].hi),
+				    modes[k].mode);
+		}
+	const struct {
+		const char *name;
+		ArrayFn cbrt, sqrt;
+	} arrays[] = {
+	    {"array", _TavoCubeRootArray, _TavoSquareRootArray},
+	    {"portable", tavo_kernels::portable_cube_root,
+	     tavo_kernels::portable_square_root},
+	};
+	for (const auto &r : ranges)
+		for (const char *fn : {"cbrt", "sqrt"})
+			for (const auto &m : modes) {
+				auto args = log_uniform(r.lo, r.hi);
+				std::string tail =
+				    std::string("/") + r.name + "/" + m.name;
+				for (const auto &a : arrays)
+					benchmark::RegisterBenchmark(
+					    ("batch/" + std::string(fn) + "/" +
+					     a.name + tail)
+					        .c_str(),
+					    array,
+					    fn[0] == 'c' ? a.cbrt : a.sqrt,
+					    args, m.mode);
+				for (const Impl &impl : {impls[0], impls[2]})
+					benchmark::RegisterBenchmark(
+					    ("batch/" + std::string(fn) + "/" +
+					     (impl.name == std::string("tavo")
+					          ? "scalar"
+					          : impl.name) +
+					     tail)
+					        .c_str(),
+					    throughput_in,
+					    fn[0] == 'c' ? impl.cbrt
+					                 : impl.sqrt,
+					    args, m.mode);
 			}
 	for (int e = -1074; e <= 1023; e += 16)
 		for (const char *fn : {"cbrt", "sqrt"})
