@@ -596,29 +596,43 @@ struct Avx2 {
 						        down[k])));
 				}
 			}
+			/* The rest: every lane goes on (past its own count a
+			 * lane only makes values nobody reads, all still
+			 * normal), and each keeps its estimates before and
+			 * after its last pass, off the chain of dependent
+			 * operations. */
 			const __m256d one = _mm256_set1_pd(1.0);
 			__m256d step = _mm256_set1_pd(common > 0 ? common : 0);
+			__m256d last[vectors], done[vectors];
+			for (std::size_t k = 0; k < vectors; ++k) {
+				last[k] = _mm256_sub_pd(count[k], one);
+				done[k] = g[k];
+			}
 			for (int s = common > 0 ? common : 0; s < j[0].blind;
 			     ++s) {
+#pragma GCC unroll 8
 				for (std::size_t k = 0; k < vectors; ++k) {
-					/* Lanes whose count is used up keep
-					 * their values. */
-					__m256d on = _mm256_cmp_pd(
-					    step, count[k], _CMP_LT_OQ);
-					__m256d p = _mm256_blendv_pd(
-					    g[k], _mm256_sub_pd(g[k], tiny),
-					    down[k]);
+					__m256d p = g[k];
+					if (any_down)
+						p = _mm256_blendv_pd(
+						    g[k],
+						    _mm256_sub_pd(g[k], tiny),
+						    down[k]);
 					__m256d next =
 					    _mm256_sub_pd(g[k], third(p));
+					__m256d at = _mm256_cmp_pd(
+					    step, last[k], _CMP_EQ_OQ);
 					prev[k] =
-					    _mm256_blendv_pd(prev[k], g[k], on);
-					g[k] = _mm256_blendv_pd(g[k], next, on);
+					    _mm256_blendv_pd(prev[k], g[k], at);
+					done[k] =
+					    _mm256_blendv_pd(done[k], next, at);
+					g[k] = next;
 				}
 				step = _mm256_add_pd(step, one);
 			}
 			alignas(32) double tg[wide], tp[wide];
 			for (std::size_t k = 0; k < vectors; ++k) {
-				_mm256_store_pd(tg + 4 * k, g[k]);
+				_mm256_store_pd(tg + 4 * k, done[k]);
 				_mm256_store_pd(tp + 4 * k, prev[k]);
 			}
 			for (std::size_t l = 0; l < m; ++l) {
