@@ -13,6 +13,7 @@
 // oracle is exact integer arithmetic.
 
 #include "oracle.h"
+#include "rounding_modes.h"
 #include "tavo/roots.h"
 
 #include <algorithm>
@@ -56,15 +57,8 @@ std::uint64_t power_of_ten_bits(int d)
 	return std::bit_cast<std::uint64_t>(x);
 }
 
-struct Mode {
-	const char *name;
-	int mode;
-};
-
-constexpr Mode modes[] = {{"nearest", FE_TONEAREST},
-                          {"upward", FE_UPWARD},
-                          {"downward", FE_DOWNWARD},
-                          {"towardzero", FE_TOWARDZERO}};
+using tavo_tools::Mode;
+using tavo_tools::modes;
 
 // One table: every decade, then all of them.
 void report(const Mode &mode, long per_decade, unsigned long long seed)

@@ -6,6 +6,7 @@
 // of the input nor a failed write for success: either is reported and the
 // exit status is 1.
 
+#include "rounding_modes.h"
 #include "tavo/roots.h"
 
 #include <cerrno>
@@ -322,15 +323,8 @@ bool looks_like_number(std::string_view arg)
 	return rest == "inf" || rest == "nan";
 }
 
-struct Mode {
-	const char *name;
-	int mode;
-};
-
-constexpr Mode modes[] = {{"nearest", FE_TONEAREST},
-                          {"upward", FE_UPWARD},
-                          {"downward", FE_DOWNWARD},
-                          {"towardzero", FE_TOWARDZERO}};
+using tavo_tools::Mode;
+using tavo_tools::modes;
 
 int usage_error(const std::string &what)
 {
