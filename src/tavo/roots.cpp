@@ -1,6 +1,8 @@
 /*
  * _TavoCubeRoot(a), _TavoSquareRoot(a): real cube root and square root of a
- * binary64 double by a fixed Newton iteration.
+ * binary64 double by a fixed Newton iteration; _TavoCubeRootArray and
+ * _TavoSquareRootArray: the same for arrays, with the same bits (see the
+ * comment before them).
  *
  * Method:
  *   First guess.  A fixed power-of-two scaling of the argument: |a|/8 or
@@ -40,7 +42,9 @@
  *
  * Assumptions:
  *   IEEE 754 binary64 arithmetic, each operation rounded separately (no
- *   contraction into fused multiply-add, no wider intermediate format),
+ *   contraction into fused multiply-add, no wider intermediate format; the
+ *   array kernel's explicit multiply-adds are exact replacements, proved
+ *   where they stand),
  *   gradual underflow (no flush-to-zero, no denormals-are-zero).  Results
  *   quoted in the comments are for round-to-nearest; the code neither sets
  *   nor reads the rounding mode and runs in whatever mode the caller has.
