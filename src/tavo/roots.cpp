@@ -469,25 +469,27 @@ struct Portable {
 			std::size_t m = std::min(lanes, n - first);
 			Job *j = jobs + first;
 			bool going[lanes];
-			std::size_t left = m;
 			for (std::size_t l = 0; l < m; ++l)
 				going[l] = true;
-			while (left > 0)
+			/* Every lane computes a pass each round and keeps it
+			 * only while it is going: no branch on a lane's state.
+			 */
+			for (bool any = true; any;) {
+				any = false;
 				for (std::size_t l = 0; l < m; ++l) {
-					if (!going[l])
-						continue;
 					double g = j[l].g, x = j[l].x, delta;
 					if (cube)
 						delta = (g - x / (g * g)) / 3.0;
 					else
 						delta = (g - x / g) * 0.5;
-					g = g - delta;
-					j[l].g = g;
-					if (!another_pass(delta, g)) {
-						going[l] = false;
-						--left;
-					}
+					double next = g - delta;
+					bool more = going[l] &&
+					            another_pass(delta, next);
+					j[l].g = going[l] ? next : g;
+					going[l] = more;
+					any |= more;
 				}
+			}
 		}
 	}
 };
