@@ -376,7 +376,7 @@ extern "C" double _TavoSquareRoot(double a)
  * rounding mode.  A single call is a chain of dependent divisions that
  * keeps one divider waiting on its own previous pass; an array lets many
  * elements' passes run side by side.  Elements are taken in chunks of
- * `chunk`, whose state lives on the stack (about 6 KB).
+ * `chunk`, whose state lives on the stack (about 13 KB).
  *
  * Per element, in scalar code: the special arguments (zero, negative for
  * the square root, NaN, inf, and for the cube root a subnormal argument
