@@ -17,7 +17,5 @@ if(EXISTS ${_tavo_loader})
 	if(_tavo_rc EQUAL 0)
 		set(CMAKE_CROSSCOMPILING_EMULATOR ${_tavo_loader}
 			--library-path /usr/${TAVO_TRIPLE}/lib)
-		# Native speed: the tests need not shrink their corpora.
-		set(TAVO_TEST_DIVISOR 1 CACHE STRING "Divisor of the test corpora")
 	endif()
 endif()
