@@ -382,7 +382,8 @@ extern "C" double _TavoSquareRoot(double a)
  * the square root, NaN, inf, and for the cube root a subnormal argument
  * left unscaled) get the scalar function itself; the others get the
  * scalar function's first pass (and the square root its jump over the far
- * passes).  Then:
+ * passes), except near 1, where nothing would be skipped and the lanes
+ * make the first pass too.  Then:
  *
  * Cube root, far passes.  The second pass's quotient is computed as the
  * iteration would, and when it is negligible (g - q is g, or the double
@@ -390,17 +391,21 @@ extern "C" double _TavoSquareRoot(double a)
  * estimate N from the exponents of g and x, are run "blind": g - p(g)/3
  * with p(g) the predicted g - q, never computing a quotient.  They are the
  * iteration's passes if the last of them is a far pass of the same kind,
- * and that one is checked with the arithmetic itself: the quotients grow
- * strictly (each estimate is below two thirds of the one before, so the
- * quotient more than doubles), and the q for which g - q rounds to p(g)
- * form an interval ([0, t] or (0, t], t the gap below g or half of it)
- * whose bound never grows as g falls; so the last quotient within its
- * interval, and the first (checked before), put every one between within
- * its own.  Their stop tests all ask for another pass (the correction,
- * about g/3, dwarfs g * 2^-52).  If the check fails, the element goes on
- * from before the blind passes with full passes: slower, same bits.  The
- * elements with blind passes are sorted by N, so that the lanes run side by
- * side need about the same number.
+ * and that one is checked with the arithmetic itself: the quotients never
+ * fall, and grow strictly where they are positive and g^2 is finite (each
+ * estimate is below two thirds of the one before, so the quotient more than
+ * doubles); the q for which g - q rounds to p(g) form an interval ([0, t],
+ * or (0, t] when rounding down, t the gap below g or half of it, or just
+ * {0} when rounding down with p(g) = g) whose bound never grows as g falls;
+ * so the last quotient within its interval, and the first (checked before),
+ * put every one between within its own (to nearest, a quotient at t itself
+ * could round either way, but only the last one can be that large).
+ * Rounding down, a run whose quotients underflow to zero may be followed by
+ * a second run whose quotients are positive.  Their stop tests all ask for
+ * another pass (the correction, about g/3, dwarfs g * 2^-52).  If the check
+ * fails, the element goes on from before the blind passes with full passes:
+ * slower, same bits.  The elements with blind passes are sorted by N, so that
+ * the lanes run side by side need about the same number.
  *
  * Full passes: lanes in lockstep, each doing exactly the scalar pass's
  * operations, in the same order and rounding mode, until its own stop test
@@ -443,8 +448,8 @@ struct Job {
 	std::uint16_t index;
 };
 
-/* Portable kernel: `count` blind passes for each of the jobs (sorted by
- * decreasing count), and full passes until each stop test ends them. */
+/* Portable kernel: each job's `blind` passes (the jobs sorted by decreasing
+ * count), and full passes until each stop test ends them. */
 struct Portable {
 	static void blind(Job *jobs, std::size_t n)
 	{
