@@ -831,6 +831,18 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 				j->g = j->g_start;
 				j->blind = 0;
 			} else if (down && !j->down && run == 0) {
+				/* The run stopped a little before its quotients
+				 * stop underflowing: make the remaining such
+				 * passes here, one by one (g - 0 is g, so the
+				 * pass is g - g/3 exactly), then plan the run
+				 * whose quotients are positive. */
+				for (int k = 0; k < 16; ++k) {
+					double q = j->x / (j->g * j->g);
+					if (j->g - q != j->g)
+						break;
+					j->g = j->g - j->g / 3.0;
+					TAVO_TRACE(full, 1, j->g);
+				}
 				plan_blind(*j, down);
 			} else {
 				j->blind = 0;
