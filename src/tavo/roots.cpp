@@ -794,8 +794,7 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 		/* From 2^-20 to 2^35 the first pass leaves too few far passes
 		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the
 		 * estimate below), so the full passes make it too. */
-		int ex = exponent_of(x);
-		if (ex >= -20 && ex <= 34)
+		if (x >= 0x1p-20 && x < 0x1p35)
 			continue;
 		/* The first pass, as cbrt_iterate makes it. */
 		double delta = (g - x / (g * g)) / 3.0;
@@ -880,8 +879,7 @@ void sqrt_chunk(std::size_t n, const double *a, double *root)
 		 * (2 eg - ea - 56 is below 2 for its estimate g), so the full
 		 * passes make it too. */
 		double g = ai > 1.0 ? ai * 0.25 : ai * 4.0;
-		int ea = exponent_of(ai);
-		if ((ea < -60 || ea > 60) && sqrt_start(ai, g)) {
+		if (!(ai >= 0x1p-60 && ai < 0x1p61) && sqrt_start(ai, g)) {
 			root[i] = g;
 			continue;
 		}
