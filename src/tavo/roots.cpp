@@ -875,7 +875,7 @@ void sqrt_chunk(std::size_t n, const double *a, double *root)
 			root[i] = _TavoSquareRoot(ai);
 			continue;
 		}
-		/* From 2^-60 to 2^60 the first pass leaves nothing to jump
+		/* From 2^-60 up to 2^61 the first pass leaves nothing to jump
 		 * (2 eg - ea - 56 is below 2 for its estimate g), so the full
 		 * passes make it too. */
 		double g = ai > 1.0 ? ai * 0.25 : ai * 4.0;
