@@ -52,7 +52,9 @@
 
 #include "tavo/roots.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 /* These would change the bits: contraction and fast-math reassociate or
@@ -417,9 +419,6 @@ extern "C" double _TavoSquareRoot(double a)
  * except that the vector kernel divides by 3 with multiply-adds whose
  * result is the divide's, proved below.
  */
-
-#include <algorithm>
-#include <cstddef>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TAVO_HAVE_AVX2_KERNEL 1
