@@ -19,6 +19,8 @@ void vector_square_root(std::size_t n, const double *a, double *root);
 // division by 3 rounds otherwise than the divide, in the current mode (0
 // where there is no vector kernel).
 long third_mismatches(double first, long count);
+// The same for the blind passes' division of a positive number by 3.
+long positive_third_mismatches(double first, long count);
 
 } // namespace tavo_kernels
 

@@ -10,8 +10,9 @@ namespace tavo_trace
 
 // How the library got to an estimate: a full pass, a pass that did not
 // wait for its quotient, or a jump over a run of far passes; or, in the
-// arrays, blind passes found not to be the iteration's and redone.
-enum class Kind { full, fast, jump, recheck };
+// arrays, blind passes found not to be the iteration's and redone, and the
+// argument and then the estimate of a cube root entering the full passes.
+enum class Kind { full, fast, jump, recheck, lockstep };
 
 struct Step {
 	Kind kind;

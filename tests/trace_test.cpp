@@ -230,9 +230,13 @@ TEST(Work, SwitchNeighbourhoods)
 // every mode.  And the work: the cube root's blind passes are checked at
 // their end and redone in full when the check fails; on this corpus that
 // must never be needed (an estimate of their number that runs past the far
-// passes would show up here, not in the bits).
+// passes would show up here, not in the bits).  Nor may they leave far
+// passes to the full passes, which run in lockstep, so that one element left
+// far above its root holds up all its lanes: every estimate entering them
+// has g^3 / x below 2^(max_far + 1), a few far passes from their end.
 TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
 {
+	const int max_far = 66;
 	using Kernel = void (*)(std::size_t, const double *, double *);
 	struct Named {
 		const char *name;
@@ -252,9 +256,22 @@ TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
 			tavo_trace::reset();
 			k.cbrt(args.size(), args.data(), c.data());
 			long redone = 0;
-			for (const tavo_trace::Step &s : tavo_trace::steps)
+			int far = 0;
+			double x = 0.0;
+			bool have_x = false;
+			for (const tavo_trace::Step &s : tavo_trace::steps) {
 				redone += s.kind == tavo_trace::Kind::recheck;
+				if (s.kind != tavo_trace::Kind::lockstep)
+					continue;
+				if (have_x)
+					far = std::max(far,
+					               3 * std::ilogb(s.estimate) -
+					                   std::ilogb(x));
+				x = s.estimate;
+				have_x = !have_x;
+			}
 			EXPECT_EQ(redone, 0) << k.name << " in " << m.name;
+			EXPECT_LE(far, max_far) << k.name << " in " << m.name;
 			k.sqrt(args.size(), args.data(), q.data());
 			int failures = 0;
 			for (std::size_t i = 0; i < args.size(); ++i) {
@@ -275,19 +292,21 @@ TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
 	}
 }
 
-// The vector kernel divides by 3 with multiply-adds; its proof says the
+// The vector kernel divides by 3 with multiply-adds; its proofs say the
 // result is the divide's in every mode.  Here it meets the divide on every
 // double of windows at the ends and middle of binades across the range the
 // kernel uses (and beyond, to the subnormals and the top binade), of both
-// signs: 2^16 doubles a window, 1.2 million a mode.
+// signs: 2^16 doubles a window, 1.2 million a mode.  The blind passes'
+// division, for positive numbers from 2^-966 up, meets it on the windows
+// of that range.
 TEST(ArrayKernels, DivisionByThreeWithoutDivideIsExact)
 {
 	if (!tavo_kernels::have_vector_kernel())
 		GTEST_SKIP() << "no vector kernel on this processor";
 	const long window = 1 << 16;
 	std::vector<double> starts;
-	for (int e : {-1074, -1022, -1000, -969, -600, -410, -300, -60, -1, 0,
-	              1, 2, 52, 300, 600, 1000, 1020, 1023}) {
+	for (int e : {-1074, -1022, -1000, -969, -966, -600, -410, -300, -60,
+	              -1, 0, 1, 2, 52, 300, 600, 1000, 1020, 1023}) {
 		double p = std::ldexp(1.0, e);
 		starts.push_back(p); // start of the binade
 		if (e > -1074) {
@@ -307,6 +326,15 @@ TEST(ArrayKernels, DivisionByThreeWithoutDivideIsExact)
 				              sign * s, window),
 				          0)
 				    << m.name << ", from " << hex(sign * s);
+		for (double s : starts) {
+			if (s < 0x1p-966)
+				continue;
+			EXPECT_EQ(tavo_kernels::positive_third_mismatches(s,
+			                                                  window),
+			          0)
+			    << "blind passes' division, " << m.name << ", from "
+			    << hex(s);
+		}
 	}
 }
 

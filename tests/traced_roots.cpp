@@ -12,11 +12,14 @@
 namespace
 {
 
-// The vector kernel's division by 3 against the divide, on `count`
-// consecutive doubles from `first` (same sign), in the current mode.
-__attribute__((target("avx2,fma"))) long third_mismatches_avx2(double first,
-                                                               long count)
+// The vector kernel's divisions by 3 against the divide, on `count`
+// consecutive doubles from `first` (same sign), in the current mode: the
+// general one, or the one of the blind passes, for positive numbers.
+__attribute__((target("avx2,fma"))) long
+third_mismatches_avx2(double first, long count, bool positive)
 {
+	const __m256d lo = _mm256_set1_pd(
+	    negligible_rounds_down() ? third_lo_down : third_lo_up);
 	std::uint64_t b = std::bit_cast<std::uint64_t>(first);
 	const __m256d three = _mm256_set1_pd(3.0);
 	long wrong = 0;
@@ -25,7 +28,9 @@ __attribute__((target("avx2,fma"))) long third_mismatches_avx2(double first,
 		    _mm256_set1_epi64x(static_cast<long long>(b)),
 		    _mm256_set_epi64x(3, 2, 1, 0));
 		__m256d d = _mm256_castsi256_pd(bits);
-		__m256d q = Avx2::third(d), want = _mm256_div_pd(d, three);
+		__m256d q = positive ? Avx2::third_positive(d, lo)
+		                     : Avx2::third(d);
+		__m256d want = _mm256_div_pd(d, three);
 		__m256i diff = _mm256_xor_si256(_mm256_castpd_si256(q),
 		                                _mm256_castpd_si256(want));
 		alignas(32) long long t[4];
@@ -64,7 +69,18 @@ bool have_vector_kernel()
 long third_mismatches(double first, long count)
 {
 #ifdef TAVO_HAVE_AVX2_KERNEL
-	return third_mismatches_avx2(first, count);
+	return third_mismatches_avx2(first, count, false);
+#else
+	(void)first;
+	(void)count;
+	return 0;
+#endif
+}
+
+long positive_third_mismatches(double first, long count)
+{
+#ifdef TAVO_HAVE_AVX2_KERNEL
+	return third_mismatches_avx2(first, count, true);
 #else
 	(void)first;
 	(void)count;

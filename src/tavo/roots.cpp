@@ -86,8 +86,10 @@
  * follow the estimate pass by pass and to count the work: TAVO_TRACE(kind,
  * n, g) says that n more passes have been made and g is the estimate after
  * them, by a full pass (full), a pass that did not wait for its quotient
- * (fast) or a jump over n exact halvings (jump).  The library defines it
- * away. */
+ * (fast) or a jump over n exact halvings (jump); in the arrays, blind passes
+ * found not to be the iteration's (recheck), and the argument and the
+ * estimate of a cube root entering the full passes (lockstep, twice).  The
+ * library defines it away. */
 #ifndef TAVO_TRACE
 #define TAVO_TRACE(kind, passes, estimate) ((void)0)
 #endif
@@ -121,12 +123,14 @@ bool another_pass(double delta, double cur_guess)
 /* What g - q rounds to for a positive normal g and a positive q far below
  * an ulp of g: g itself in round-to-nearest and upward, the double below g
  * downward and toward zero.  This says which, from the arithmetic rather than
- * the environment.  The shortcuts below check every prediction made with it,
- * so a compiler that folded it in round-to-nearest would cost the directed
- * modes their speed, never their bits. */
+ * the environment.  The scalar shortcuts check every prediction made with
+ * it; the arrays' blind passes also pick their division by 3 by it. */
 bool negligible_rounds_down()
 {
-	return 1.0 - 0x1p-60 != 1.0;
+	/* Read at run time, so no compiler can fold the difference in the
+	 * rounding mode it assumes. */
+	volatile double negligible = 0x1p-60;
+	return 1.0 - negligible != 1.0;
 }
 
 /* The double below a positive normal g when negligible_rounds_down(): the
@@ -428,41 +432,43 @@ extern "C" double _TavoSquareRoot(double a)
 namespace
 {
 
-constexpr std::size_t chunk = 256;
+constexpr std::size_t chunk = 512;
 
 /* Lanes run side by side by the portable kernel: independent chains for
  * the processor's out-of-order core. */
 constexpr std::size_t lanes = 8;
 
+/* Blind passes a job may be given: more than any element needs (about
+ * 1200), and a bound for the sort of the jobs by their count. */
+constexpr int max_blind = 2047;
+
 /* One element's iteration, as far as the scalar code took it. */
 struct Job {
-	double x;       /* what the iteration runs on */
-	double g;       /* the estimate */
-	double g_start; /* before any blind pass */
-	double g_prev;  /* before the last blind pass */
-	int blind;      /* blind passes to make */
-	bool down;      /* their g - q is the double below g */
-	bool scaled;    /* a tiny cube-root argument, scaled by 2^894 */
+	double x;            /* what the iteration runs on */
+	double g;            /* the estimate */
+	std::int16_t blind;  /* blind passes to make; -1 once finished */
+	std::uint16_t index; /* in the chunk */
+	bool down;           /* their g - q is the double below g */
+	bool scaled;         /* a tiny cube-root argument, scaled by 2^894 */
 	bool negative;
-	std::uint16_t index;
 };
 
-/* Portable kernel: each job's `blind` passes (the jobs sorted by decreasing
- * count), and full passes until each stop test ends them. */
+/* Portable kernel: the blind passes of the jobs listed in `order` (by
+ * decreasing count), and full passes until each stop test ends them. */
 struct Portable {
-	static void blind(Job *jobs, std::size_t n)
+	static void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
+	                  bool)
 	{
 		for (std::size_t first = 0; first < n; first += lanes) {
 			std::size_t m = std::min(lanes, n - first);
-			Job *j = jobs + first;
-			for (int step = 0; step < j[0].blind; ++step)
+			const std::uint16_t *o = order + first;
+			for (int step = 0; step < jobs[o[0]].blind; ++step)
 				for (std::size_t l = 0; l < m; ++l) {
-					if (step >= j[l].blind)
+					Job &j = jobs[o[l]];
+					if (step >= j.blind)
 						continue;
-					double g = j[l].g;
-					double p = j[l].down ? below(g) : g;
-					j[l].g_prev = g;
-					j[l].g = g - p / 3.0;
+					double p = j.down ? below(j.g) : j.g;
+					j.g = j.g - p / 3.0;
 				}
 		}
 	}
@@ -529,6 +535,39 @@ struct Portable {
 constexpr std::size_t vectors = 8;
 constexpr std::size_t wide = 4 * vectors;
 
+/*
+ * Blind passes divide a positive p (g, or the double below it), and there
+ * one multiply and one multiply-add do: with hi = RN(1/3) =
+ * 0x1.5555555555555p-2, 1/3 - hi = 2^-54/3 exactly, and a low word lo near
+ * 2^-54/3, v = d*hi + fl(d*lo) and q = fl(v) in one multiply-add.  q is
+ * fl(d/3) in the current mode for d in [2^-966, 2^1024) (so d*lo is normal;
+ * blind passes divide estimates above 2^-358), given a low word chosen by
+ * the mode:
+ * - u, the ulp of d/3, exceeds d * 2^-56 / 3; as above, d/3 is a double or
+ *   lies at least u/3 from every double and u/6 from every midpoint.  So a
+ *   v within d * 2^-58 of d/3 rounds as d/3 does to nearest; upward as
+ *   well if v <= d/3 (no double lies in [v, d/3), and an exact d/3 is
+ *   reached from below); downward and toward zero (d > 0) if v >= d/3.
+ * - v - d/3 = (fl(d*lo) - d*lo) + d*(lo - 2^-54/3), and the rounding error
+ *   of d*lo is below 2^-52 * d*lo < 1.34 * 2^-108 * d, upward not negative,
+ *   downward not positive.
+ * - lo_up = 0x1.5555555555553p-56 is 2.33 * 2^-108 below 2^-54/3, so
+ *   upward (and to nearest) v lies in (d/3 - 2.34 * 2^-108 d, d/3);
+ *   lo_down = 0x1.5555555555558p-56 is 2.66 * 2^-108 above it, so
+ *   downward and toward zero v lies in (d/3, d/3 + 2.67 * 2^-108 d).
+ * The mode is told by negligible_rounds_down(), computed at run time.  The
+ * test suite compares this division with the divide too, on windows of
+ * consecutive doubles in every mode.
+ */
+constexpr double third_hi = 0x1.5555555555555p-2;
+constexpr double third_lo_up = 0x1.5555555555553p-56;
+constexpr double third_lo_down = 0x1.5555555555558p-56;
+
+/* Vectors run side by side by the blind passes: a pass is four dependent
+ * operations, a dozen vectors cover their latency. */
+constexpr std::size_t blind_vectors = 12;
+constexpr std::size_t blind_wide = 4 * blind_vectors;
+
 struct Avx2 {
 	/* d / 3, as the divide rounds it (see above). */
 	__attribute__((target("avx2,fma"))) static __m256d third(__m256d d)
@@ -537,6 +576,15 @@ struct Avx2 {
 		__m256d q0 = _mm256_mul_pd(d, c);
 		__m256d r = _mm256_fmadd_pd(_mm256_set1_pd(-3.0), q0, d);
 		return _mm256_fmadd_pd(r, c, q0);
+	}
+
+	/* p / 3 for a positive p of a blind pass, lo the low word for the
+	 * mode (see above). */
+	__attribute__((target("avx2,fma"))) static __m256d
+	third_positive(__m256d p, __m256d lo)
+	{
+		return _mm256_fmadd_pd(p, _mm256_set1_pd(third_hi),
+		                       _mm256_mul_pd(p, lo));
 	}
 
 	/* Gathers field `f` of up to `wide` jobs into vectors; absent lanes
@@ -552,104 +600,72 @@ struct Avx2 {
 			v[k] = _mm256_load_pd(t + 4 * k);
 	}
 
-	__attribute__((target("avx2,fma"))) static void blind(Job *jobs,
-	                                                      std::size_t n)
+	/* The blind passes of the jobs in `order`, sorted by decreasing
+	 * count, `blind_wide` lanes at a time.  Every lane makes as many
+	 * passes as the first of its group needs, with no mask: a lane past
+	 * its own count only makes values nobody reads (all normal: they stay
+	 * above 2^-1000, the estimate above 2^-180 falling by 2^-0.6 a pass
+	 * for at most 1200 passes).  Each lane's estimate is taken out after
+	 * its own count, so the runs between consecutive counts are
+	 * unmasked. */
+	template <bool rounding_down>
+	__attribute__((target("avx2,fma"))) static void
+	blind_runs(Job *jobs, const std::uint16_t *order, std::size_t n)
 	{
-		const __m256d tiny = _mm256_set1_pd(0x1p-1074);
-		for (std::size_t first = 0; first < n; first += wide) {
-			std::size_t m = std::min(wide, n - first);
-			Job *j = jobs + first;
-			__m256d g[vectors], prev[vectors], down[vectors],
-			    count[vectors];
-			load(
-			    g, j, m, [](const Job &b) { return b.g; }, 1.0);
-			load(
-			    prev, j, m, [](const Job &b) { return b.g; }, 1.0);
-			load(
-			    down, j, m,
-			    [](const Job &b) { return b.down ? -1.0 : 0.0; },
-			    0.0);
-			load(
-			    count, j, m,
-			    [](const Job &b) {
-				    return static_cast<double>(b.blind);
-			    },
-			    0.0);
-			/* All lanes make the fewest passes any of them needs
-			 * (the last job's: they are sorted), less one, without
-			 * masks; rounding to nearest or upward, with no blend
-			 * either.  Unrolled, the estimates stay in registers.
-			 */
-			int common = j[m - 1].blind - 1;
-			bool any_down = false;
-			for (std::size_t l = 0; l < m; ++l)
-				any_down |= j[l].down;
-			if (!any_down) {
-				for (int s = 0; s < common; ++s) {
-#pragma GCC unroll 8
-					for (std::size_t k = 0; k < vectors;
+		const __m256d lo = _mm256_set1_pd(rounding_down ? third_lo_down
+		                                                : third_lo_up);
+		for (std::size_t first = 0; first < n; first += blind_wide) {
+			std::size_t m = std::min(blind_wide, n - first);
+			const std::uint16_t *o = order + first;
+			/* below(g) is g - 2^-1074 rounding down, and g - 0
+			 * is g in every mode. */
+			alignas(32) double buf[blind_wide], tail[blind_wide];
+			for (std::size_t l = 0; l < blind_wide; ++l) {
+				bool in = l < m;
+				buf[l] = in ? jobs[o[l]].g : 1.0;
+				tail[l] = in && jobs[o[l]].down ? 0x1p-1074 : 0.0;
+			}
+			__m256d g[blind_vectors];
+			for (std::size_t k = 0; k < blind_vectors; ++k)
+				g[k] = _mm256_load_pd(buf + 4 * k);
+			int done = 0;
+			for (std::size_t l = m; l-- > 0;) {
+				Job &j = jobs[o[l]];
+				if (j.blind > done) {
+					for (int s = done; s < j.blind; ++s) {
+#pragma GCC unroll 12
+						for (std::size_t k = 0;
+						     k < blind_vectors; ++k) {
+							__m256d p = g[k];
+							if (rounding_down)
+								p = _mm256_sub_pd(
+								    p,
+								    _mm256_load_pd(
+								        tail +
+								        4 * k));
+							g[k] = _mm256_sub_pd(
+							    g[k],
+							    third_positive(p,
+							                   lo));
+						}
+					}
+					done = j.blind;
+					for (std::size_t k = 0; k < blind_vectors;
 					     ++k)
-						g[k] = _mm256_sub_pd(
-						    g[k], third(g[k]));
+						_mm256_store_pd(buf + 4 * k, g[k]);
 				}
-			} else {
-				for (int s = 0; s < common; ++s) {
-#pragma GCC unroll 8
-					for (std::size_t k = 0; k < vectors;
-					     ++k)
-						g[k] = _mm256_sub_pd(
-						    g[k],
-						    third(_mm256_blendv_pd(
-						        g[k],
-						        _mm256_sub_pd(g[k],
-						                      tiny),
-						        down[k])));
-				}
-			}
-			/* The rest: every lane goes on (past its own count a
-			 * lane only makes values nobody reads, all still
-			 * normal), and each keeps its estimates before and
-			 * after its last pass, off the chain of dependent
-			 * operations. */
-			const __m256d one = _mm256_set1_pd(1.0);
-			__m256d step = _mm256_set1_pd(common > 0 ? common : 0);
-			__m256d last[vectors], done[vectors];
-			for (std::size_t k = 0; k < vectors; ++k) {
-				last[k] = _mm256_sub_pd(count[k], one);
-				done[k] = g[k];
-			}
-			for (int s = common > 0 ? common : 0; s < j[0].blind;
-			     ++s) {
-#pragma GCC unroll 8
-				for (std::size_t k = 0; k < vectors; ++k) {
-					__m256d p = g[k];
-					if (any_down)
-						p = _mm256_blendv_pd(
-						    g[k],
-						    _mm256_sub_pd(g[k], tiny),
-						    down[k]);
-					__m256d next =
-					    _mm256_sub_pd(g[k], third(p));
-					__m256d at = _mm256_cmp_pd(
-					    step, last[k], _CMP_EQ_OQ);
-					prev[k] =
-					    _mm256_blendv_pd(prev[k], g[k], at);
-					done[k] =
-					    _mm256_blendv_pd(done[k], next, at);
-					g[k] = next;
-				}
-				step = _mm256_add_pd(step, one);
-			}
-			alignas(32) double tg[wide], tp[wide];
-			for (std::size_t k = 0; k < vectors; ++k) {
-				_mm256_store_pd(tg + 4 * k, done[k]);
-				_mm256_store_pd(tp + 4 * k, prev[k]);
-			}
-			for (std::size_t l = 0; l < m; ++l) {
-				j[l].g = tg[l];
-				j[l].g_prev = tp[l];
+				j.g = buf[l];
 			}
 		}
+	}
+
+	static void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
+	                  bool rounding_down)
+	{
+		if (rounding_down)
+			blind_runs<true>(jobs, order, n);
+		else
+			blind_runs<false>(jobs, order, n);
 	}
 
 	template <bool cube>
@@ -721,42 +737,100 @@ bool have_avx2()
 }
 #endif
 
+/* Rounding down, the passes whose quotient underflows to zero that are left
+ * after a run of them (or before one too short to make), one by one: g - 0
+ * is g, so each is g - g/3 exactly.  The runs end a few passes early, and
+ * 16 passes cover that. */
+void zero_quotient_passes(Job &j)
+{
+	for (int k = 0; k < 16; ++k) {
+		double q = j.x / (j.g * j.g);
+		if (j.g - q != j.g)
+			return;
+		j.g = j.g - j.g / 3.0;
+		TAVO_TRACE(full, 1, j.g);
+	}
+}
+
 /* Plans a job's next run of blind passes from its estimate g: how many, and
  * of which kind, or none (see the comment on the arrays). */
 void plan_blind(Job &j, bool down)
 {
-	j.blind = 0;
-	j.g_start = j.g_prev = j.g;
-	/* How many passes are surely far: far while x/g^3 is below about
-	 * 2^-54; g falls by 3/2 a pass, 2^1.755 in the cube, and the
-	 * exponents bound g^3/x from below by 2^(3 eg - ex - 1).  Two passes
-	 * are kept in reserve. */
-	int eg = exponent_of(j.g), ex = exponent_of(j.x);
-	int room = 3 * eg - ex - 57;
-	int blind = room > 0 ? room * 5698 / 10000 - 1 : 0;
-	if (blind <= 0)
-		return;
-	/* Is the next pass a far pass, and of which kind?  The double below
-	 * g is one only when the rounding goes down; to nearest it means a
-	 * quotient of about an ulp. */
-	double d = j.g - j.x / (j.g * j.g);
-	if (d == j.g) {
-		j.down = false;
-		/* Rounding down, g - q is g only for q = 0: the quotient
-		 * underflows while g^2 > x * 2^1074 (or g^2 overflows), and
-		 * the run must end before it stops doing so.  g falls by
-		 * 2^0.585 a pass; g > 2^(ex/2 + 538) suffices. */
-		if (down) {
-			int over = eg - (ex + 1) / 2 - 540;
-			int zero = over > 0 ? over * 1709 / 1000 - 1 : 0;
-			blind = std::min(blind, zero);
+	for (bool first = true;; first = false) {
+		j.blind = 0;
+		/* How many passes are surely far: far while x/g^3 is below
+		 * about 2^-54; g falls by 3/2 a pass, 2^1.755 in the cube,
+		 * and the exponents bound g^3/x from below by
+		 * 2^(3 eg - ex - 1).  The pass after the run is checked, and
+		 * one more is kept in reserve. */
+		int eg = exponent_of(j.g), ex = exponent_of(j.x);
+		int room = 3 * eg - ex - 57;
+		int blind = room > 0 ? room * 5698 / 10000 - 2 : 0;
+		if (blind <= 0)
+			return;
+		/* Is the next pass a far pass, and of which kind?  The double
+		 * below g is one only when the rounding goes down; to nearest
+		 * it means a quotient of about an ulp. */
+		double d = j.g - j.x / (j.g * j.g);
+		if (d == j.g) {
+			j.down = false;
+			/* Rounding down, g - q is g only for q = 0: the
+			 * quotient underflows while g^2 > x * 2^1074 (or g^2
+			 * overflows), and the run must end before it stops
+			 * doing so.  g falls by 2^0.585 a pass;
+			 * g > 2^(ex/2 + 538) suffices.  When that leaves no
+			 * run, the few such passes are made here and the
+			 * run planned after them. */
+			if (down) {
+				int over = eg - (ex + 1) / 2 - 540;
+				int zero =
+				    over > 0 ? over * 1709 / 1000 - 2 : 0;
+				if (zero <= 0 && first) {
+					zero_quotient_passes(j);
+					continue;
+				}
+				blind = std::min(blind, zero);
+			}
+		} else if (down && is_below(d, j.g)) {
+			j.down = true;
+		} else {
+			return;
 		}
-	} else if (down && is_below(d, j.g)) {
-		j.down = true;
-	} else {
+		j.blind = static_cast<std::int16_t>(
+		    std::clamp(blind, 0, max_blind));
 		return;
 	}
-	j.blind = std::max(blind, 0);
+}
+
+/* The jobs with blind passes to make, by decreasing count: a radix sort on
+ * max_blind - count, six bits and then five.  Returns how many. */
+std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order)
+{
+	std::uint16_t first[chunk];
+	std::size_t n = 0;
+	for (std::size_t k = 0; k < m; ++k)
+		if (jobs[k].blind > 0)
+			first[n++] = static_cast<std::uint16_t>(k);
+	auto key = [&](std::uint16_t k) { return max_blind - jobs[k].blind; };
+	auto pass = [&](const std::uint16_t *from, std::uint16_t *to,
+	                int shift, int bits) {
+		std::uint16_t start[64] = {};
+		int mask = (1 << bits) - 1;
+		for (std::size_t i = 0; i < n; ++i)
+			++start[(key(from[i]) >> shift) & mask];
+		std::uint16_t sum = 0;
+		for (int b = 0; b <= mask; ++b) {
+			std::uint16_t c = start[b];
+			start[b] = sum;
+			sum = static_cast<std::uint16_t>(sum + c);
+		}
+		for (std::size_t i = 0; i < n; ++i)
+			to[start[(key(from[i]) >> shift) & mask]++] = from[i];
+	};
+	std::uint16_t low[chunk];
+	pass(first, low, 0, 6);
+	pass(low, order, 6, 5);
+	return n;
 }
 
 /* The cube root of a chunk of at most `chunk` elements. */
@@ -787,6 +861,7 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 		j.x = x;
 		j.g = g;
 		j.blind = 0;
+		j.down = false;
 		j.scaled = x != abs_a;
 		j.negative = ai < 0.0;
 		j.index = static_cast<std::uint16_t>(i);
@@ -805,50 +880,44 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 			j.blind = -1; /* done */
 	}
 
-	/* The jobs that still need passes first, the finished last. */
-	Job *going_end = std::partition(
-	    jobs, jobs + m, [](const Job &j) { return j.blind >= 0; });
-	/* Blind passes, the jobs with the most first.  Rounding down, a run
-	 * whose quotients underflowed to zero may be followed by one whose
-	 * are positive. */
+	/* Blind passes, checked after each run on the pass that follows it.
+	 * Rounding down, a run whose quotients underflowed to zero may be
+	 * followed by one whose are positive. */
+	std::uint16_t order[chunk];
 	for (int run = 0; run < 2; ++run) {
-		Job *blind_end = std::partition(
-		    jobs, going_end, [](const Job &j) { return j.blind > 0; });
-		if (blind_end == jobs)
+		std::size_t blind = blind_order(jobs, m, order);
+		if (blind == 0)
 			break;
-		std::sort(jobs, blind_end, [](const Job &p, const Job &q) {
-			return p.blind > q.blind;
-		});
-		Kernel::blind(jobs, static_cast<std::size_t>(blind_end - jobs));
-		for (Job *j = jobs; j != blind_end; ++j) {
-			double d = j->g_prev - j->x / (j->g_prev * j->g_prev);
-			bool far =
-			    j->down ? is_below(d, j->g_prev) : d == j->g_prev;
+		Kernel::blind(jobs, order, blind, down);
+		for (std::size_t k = 0; k < blind; ++k) {
+			Job &j = jobs[order[k]];
+			double d = j.g - j.x / (j.g * j.g);
+			bool far = j.down ? is_below(d, j.g) : d == j.g;
 			if (!far) {
-				TAVO_TRACE(recheck, 0, j->g);
-				j->g = j->g_start;
-				j->blind = 0;
-			} else if (down && !j->down && run == 0) {
+				/* Not the iteration's passes: the element
+				 * starts over in scalar code. */
+				TAVO_TRACE(recheck, 0, j.g);
+				j.g = cbrt_iterate(j.x);
+				j.blind = -1;
+			} else if (down && !j.down && run == 0) {
 				/* The run stopped a little before its quotients
-				 * stop underflowing: make the remaining such
-				 * passes here, one by one (g - 0 is g, so the
-				 * pass is g - g/3 exactly), then plan the run
-				 * whose quotients are positive. */
-				for (int k = 0; k < 16; ++k) {
-					double q = j->x / (j->g * j->g);
-					if (j->g - q != j->g)
-						break;
-					j->g = j->g - j->g / 3.0;
-					TAVO_TRACE(full, 1, j->g);
-				}
-				plan_blind(*j, down);
+				 * stop underflowing: the rest of them, then the
+				 * run whose quotients are positive. */
+				zero_quotient_passes(j);
+				plan_blind(j, down);
 			} else {
-				j->blind = 0;
+				j.blind = 0;
 			}
 		}
 	}
 
-	/* Full passes for all but the finished. */
+	/* Full passes for all but the finished; those go last. */
+	Job *going_end = std::partition(
+	    jobs, jobs + m, [](const Job &j) { return j.blind >= 0; });
+	for (Job *j = jobs; j != going_end; ++j) {
+		TAVO_TRACE(lockstep, 0, j->x);
+		TAVO_TRACE(lockstep, 0, j->g);
+	}
 	Kernel::template full<true>(jobs,
 	                            static_cast<std::size_t>(going_end - jobs));
 	for (std::size_t k = 0; k < m; ++k) {
