@@ -264,9 +264,9 @@ TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
 				if (s.kind != tavo_trace::Kind::lockstep)
 					continue;
 				if (have_x)
-					far = std::max(far,
-					               3 * std::ilogb(s.estimate) -
-					                   std::ilogb(x));
+					far = std::max(
+					    far, 3 * std::ilogb(s.estimate) -
+					             std::ilogb(x));
 				x = s.estimate;
 				have_x = !have_x;
 			}
@@ -329,9 +329,9 @@ TEST(ArrayKernels, DivisionByThreeWithoutDivideIsExact)
 		for (double s : starts) {
 			if (s < 0x1p-966)
 				continue;
-			EXPECT_EQ(tavo_kernels::positive_third_mismatches(s,
-			                                                  window),
-			          0)
+			EXPECT_EQ(
+			    tavo_kernels::positive_third_mismatches(s, window),
+			    0)
 			    << "blind passes' division, " << m.name << ", from "
 			    << hex(s);
 		}

@@ -28,8 +28,8 @@ third_mismatches_avx2(double first, long count, bool positive)
 		    _mm256_set1_epi64x(static_cast<long long>(b)),
 		    _mm256_set_epi64x(3, 2, 1, 0));
 		__m256d d = _mm256_castsi256_pd(bits);
-		__m256d q = positive ? Avx2::third_positive(d, lo)
-		                     : Avx2::third(d);
+		__m256d q =
+		    positive ? Avx2::third_positive(d, lo) : Avx2::third(d);
 		__m256d want = _mm256_div_pd(d, three);
 		__m256i diff = _mm256_xor_si256(_mm256_castpd_si256(q),
 		                                _mm256_castpd_si256(want));

@@ -612,8 +612,8 @@ struct Avx2 {
 	__attribute__((target("avx2,fma"))) static void
 	blind_runs(Job *jobs, const std::uint16_t *order, std::size_t n)
 	{
-		const __m256d lo = _mm256_set1_pd(rounding_down ? third_lo_down
-		                                                : third_lo_up);
+		const __m256d lo =
+		    _mm256_set1_pd(rounding_down ? third_lo_down : third_lo_up);
 		for (std::size_t first = 0; first < n; first += blind_wide) {
 			std::size_t m = std::min(blind_wide, n - first);
 			const std::uint16_t *o = order + first;
@@ -623,7 +623,8 @@ struct Avx2 {
 			for (std::size_t l = 0; l < blind_wide; ++l) {
 				bool in = l < m;
 				buf[l] = in ? jobs[o[l]].g : 1.0;
-				tail[l] = in && jobs[o[l]].down ? 0x1p-1074 : 0.0;
+				tail[l] =
+				    in && jobs[o[l]].down ? 0x1p-1074 : 0.0;
 			}
 			__m256d g[blind_vectors];
 			for (std::size_t k = 0; k < blind_vectors; ++k)
@@ -650,9 +651,10 @@ struct Avx2 {
 						}
 					}
 					done = j.blind;
-					for (std::size_t k = 0; k < blind_vectors;
-					     ++k)
-						_mm256_store_pd(buf + 4 * k, g[k]);
+					for (std::size_t k = 0;
+					     k < blind_vectors; ++k)
+						_mm256_store_pd(buf + 4 * k,
+						                g[k]);
 				}
 				j.g = buf[l];
 			}
@@ -796,8 +798,8 @@ void plan_blind(Job &j, bool down)
 		} else {
 			return;
 		}
-		j.blind = static_cast<std::int16_t>(
-		    std::clamp(blind, 0, max_blind));
+		j.blind =
+		    static_cast<std::int16_t>(std::clamp(blind, 0, max_blind));
 		return;
 	}
 }
@@ -812,8 +814,8 @@ std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order)
 		if (jobs[k].blind > 0)
 			first[n++] = static_cast<std::uint16_t>(k);
 	auto key = [&](std::uint16_t k) { return max_blind - jobs[k].blind; };
-	auto pass = [&](const std::uint16_t *from, std::uint16_t *to,
-	                int shift, int bits) {
+	auto pass = [&](const std::uint16_t *from, std::uint16_t *to, int shift,
+	                int bits) {
 		std::uint16_t start[64] = {};
 		int mask = (1 << bits) - 1;
 		for (std::size_t i = 0; i < n; ++i)
