@@ -23,7 +23,13 @@ def main(path):
     batch = {}
     for b in report["benchmarks"]:
         if b["name"].startswith("batch/"):
-            _, fn, impl, rng, mode = b["name"].split("/")[:5]
+            # With --benchmark_repetitions, the median of the runs.
+            if b.get("repetitions", 1) > 1 and (
+                    b.get("run_type") != "aggregate"
+                    or b.get("aggregate_name") != "median"):
+                continue
+            name = b.get("run_name", b["name"])
+            _, fn, impl, rng, mode = name.split("/")[:5]
             batch[(fn, impl, rng, mode)] = b["per_call"] * 1e9
             continue
         if b["name"].startswith("filter/"):

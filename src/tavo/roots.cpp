@@ -456,6 +456,8 @@ struct Job {
 /* Portable kernel: the blind passes of the jobs listed in `order` (by
  * decreasing count), and full passes until each stop test ends them. */
 struct Portable {
+	static constexpr bool streams_square_roots = false;
+
 	static void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
 	                  bool)
 	{
@@ -731,6 +733,212 @@ struct Avx2 {
 				j[l].g = t[l];
 		}
 	}
+
+	/* The square root straight from the arguments to the results,
+	 * `wide` at a time: the first pass, the jump over the far passes and
+	 * the full passes of _TavoSquareRoot, lane by lane with the scalar
+	 * operations (the exponents and the downward closed form on the bit
+	 * patterns, in 64-bit integer lanes).  Arguments other than positive
+	 * normal numbers run as 1.0 and get the scalar function afterwards. */
+	static constexpr bool streams_square_roots = true;
+
+	__attribute__((target("avx2,fma"))) static void
+	square_roots(std::size_t n, const double *a, double *root)
+	{
+		static_assert(wide <= 32, "one bit a lane in `special`");
+		const bool down = negligible_rounds_down();
+		const __m256d one = _mm256_set1_pd(1.0);
+		for (std::size_t first = 0; first < n; first += wide) {
+			std::size_t m = std::min(wide, n - first);
+			alignas(32) double in[wide];
+			for (std::size_t l = 0; l < wide; ++l)
+				in[l] = l < m ? a[first + l] : 1.0;
+			__m256d x[vectors], g[vectors], going[vectors];
+			std::uint32_t special = 0;
+			for (std::size_t k = 0; k < vectors; ++k) {
+				__m256d v = _mm256_load_pd(in + 4 * k);
+				/* False for zero, negatives, NaN, inf and
+				 * subnormals. */
+				__m256d ordinary = _mm256_and_pd(
+				    _mm256_cmp_pd(v, _mm256_set1_pd(0x1p-1022),
+				                  _CMP_GE_OQ),
+				    _mm256_cmp_pd(
+				        v,
+				        _mm256_set1_pd(0x1.fffffffffffffp+1023),
+				        _CMP_LE_OQ));
+				special |=
+				    static_cast<std::uint32_t>(
+				        ~_mm256_movemask_pd(ordinary) & 15)
+				    << (4 * k);
+				x[k] = _mm256_blendv_pd(one, v, ordinary);
+				/* The first guess, exact as in the scalar
+				 * code. */
+				g[k] = _mm256_blendv_pd(
+				    _mm256_mul_pd(x[k], _mm256_set1_pd(4.0)),
+				    _mm256_mul_pd(x[k], _mm256_set1_pd(0.25)),
+				    _mm256_cmp_pd(x[k], one, _CMP_GT_OQ));
+				going[k] =
+				    _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+			}
+			/* The first pass, then the jump where there is one
+			 * to make. */
+			square_root_passes(g, x, going, true);
+			for (std::size_t k = 0; k < vectors; ++k)
+				g[k] = down
+				           ? jump_downward(g[k], x[k], going[k])
+				           : jump(g[k], x[k], going[k]);
+			square_root_passes(g, x, going, false);
+			if (m == wide) {
+				for (std::size_t k = 0; k < vectors; ++k)
+					_mm256_storeu_pd(root + first + 4 * k,
+					                 g[k]);
+			} else {
+				alignas(32) double out[wide];
+				for (std::size_t k = 0; k < vectors; ++k)
+					_mm256_store_pd(out + 4 * k, g[k]);
+				std::copy(out, out + m, root + first);
+			}
+			for (; special != 0; special &= special - 1) {
+				int l = std::countr_zero(special);
+				if (static_cast<std::size_t>(l) < m)
+					root[first + l] =
+					    _TavoSquareRoot(in[l]);
+			}
+		}
+	}
+
+	/* Full square-root passes on the lanes still going, until every stop
+	 * test has ended them (or just one, `once`). */
+	__attribute__((target("avx2,fma"))) static void
+	square_root_passes(__m256d *g, const __m256d *x, __m256d *going,
+	                   bool once)
+	{
+		const __m256d half = _mm256_set1_pd(0.5);
+		const __m256d epsilon = _mm256_set1_pd(eps);
+		const __m256d sign = _mm256_set1_pd(-0.0);
+		for (;;) {
+			int any = 0;
+#pragma GCC unroll 8
+			for (std::size_t k = 0; k < vectors; ++k) {
+				__m256d delta = _mm256_mul_pd(
+				    _mm256_sub_pd(g[k],
+				                  _mm256_div_pd(x[k], g[k])),
+				    half);
+				__m256d next = _mm256_sub_pd(g[k], delta);
+				g[k] = _mm256_blendv_pd(g[k], next, going[k]);
+				__m256d more = _mm256_cmp_pd(
+				    _mm256_andnot_pd(sign, delta),
+				    _mm256_mul_pd(next, epsilon), _CMP_GE_OQ);
+				going[k] = _mm256_and_pd(going[k], more);
+				any |= _mm256_movemask_pd(going[k]);
+			}
+			if (!any || once)
+				return;
+		}
+	}
+
+	/* 2e - ea - 56 from the biased exponent fields of the estimate and
+	 * the argument, both positive and normal (sqrt_start's `last`, times
+	 * two), and the lanes where it asks for a jump: still going, and at
+	 * least 2. */
+	__attribute__((target("avx2,fma"))) static __m256i
+	jump_room(__m256d g, __m256d x, __m256d going, __m256i &last)
+	{
+		__m256i eg = _mm256_srli_epi64(_mm256_castpd_si256(g), 52);
+		__m256i ex = _mm256_srli_epi64(_mm256_castpd_si256(x), 52);
+		__m256i twice = _mm256_sub_epi64(
+		    _mm256_sub_epi64(_mm256_add_epi64(eg, eg), ex),
+		    _mm256_set1_epi64x(1023 + 56));
+		__m256i can = _mm256_and_si256(
+		    _mm256_castpd_si256(going),
+		    _mm256_cmpgt_epi64(twice, _mm256_set1_epi64x(1)));
+		/* Lanes without a jump take last = 0. */
+		last = _mm256_and_si256(can, _mm256_srli_epi64(twice, 1));
+		return can;
+	}
+
+	/* sqrt_start's jump, rounding to nearest or upward: `last` halvings
+	 * if the last of them is one. */
+	__attribute__((target("avx2,fma"))) static __m256d
+	jump(__m256d g, __m256d x, __m256d going)
+	{
+		__m256i last;
+		__m256i can = jump_room(g, x, going, last);
+		if (_mm256_testz_si256(can, can))
+			return g;
+		/* 2^-last, exactly: last <= 506. */
+		__m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(
+		    _mm256_sub_epi64(_mm256_set1_epi64x(1023), last), 52));
+		__m256d g_last = _mm256_mul_pd(g, scale);
+		__m256d halving = _mm256_cmp_pd(
+		    _mm256_sub_pd(g_last, _mm256_div_pd(x, g_last)), g_last,
+		    _CMP_EQ_OQ);
+		__m256d ok = _mm256_and_pd(_mm256_castsi256_pd(can), halving);
+		return _mm256_blendv_pd(
+		    g, _mm256_mul_pd(g_last, _mm256_set1_pd(0.5)), ok);
+	}
+
+	/* v * (2^52 - 1), modulo 2^64 as in downward_passes. */
+	__attribute__((target("avx2,fma"))) static __m256i
+	times_step_less_one(__m256i v)
+	{
+		return _mm256_sub_epi64(_mm256_slli_epi64(v, 52), v);
+	}
+
+	/* x is the double below g, lane by lane, on the bits. */
+	__attribute__((target("avx2,fma"))) static __m256i is_below(__m256d x,
+	                                                            __m256d g)
+	{
+		return _mm256_cmpeq_epi64(
+		    _mm256_castpd_si256(x),
+		    _mm256_sub_epi64(_mm256_castpd_si256(g),
+		                     _mm256_set1_epi64x(1)));
+	}
+
+	/* downward_passes on four bit patterns. */
+	__attribute__((target("avx2,fma"))) static __m256i
+	downward_passes(__m256i b, __m256i n)
+	{
+		const __m256i step = _mm256_set1_epi64x(1ll << 52);
+		__m256i fraction = _mm256_and_si256(
+		    b, _mm256_sub_epi64(step, _mm256_set1_epi64x(1)));
+		__m256i to_power = _mm256_sub_epi64(step, fraction);
+		__m256i power =
+		    _mm256_cmpeq_epi64(fraction, _mm256_setzero_si256());
+		/* Short of the power of two: n steps of 2^52 - 1. */
+		__m256i before =
+		    _mm256_andnot_si256(power, _mm256_cmpgt_epi64(to_power, n));
+		__m256i short_of = _mm256_sub_epi64(b, times_step_less_one(n));
+		/* Past it (or from it): to the power, then halvings. */
+		__m256i to = _mm256_andnot_si256(power, to_power);
+		__m256i past = _mm256_sub_epi64(
+		    _mm256_sub_epi64(b, times_step_less_one(to)),
+		    _mm256_slli_epi64(_mm256_sub_epi64(n, to), 52));
+		return _mm256_blendv_epi8(past, short_of, before);
+	}
+
+	/* sqrt_start's jump, rounding downward or toward zero: checked at the
+	 * first and the last pass of the run. */
+	__attribute__((target("avx2,fma"))) static __m256d
+	jump_downward(__m256d g, __m256d x, __m256d going)
+	{
+		__m256i last;
+		__m256i can = jump_room(g, x, going, last);
+		if (_mm256_testz_si256(can, can))
+			return g;
+		const __m256i one_pass = _mm256_set1_epi64x(1);
+		__m256d g_last = _mm256_castsi256_pd(
+		    downward_passes(_mm256_castpd_si256(g), last));
+		__m256i ok = _mm256_and_si256(
+		    can, _mm256_and_si256(
+		             is_below(_mm256_sub_pd(g, _mm256_div_pd(x, g)), g),
+		             is_below(_mm256_sub_pd(g_last,
+		                                    _mm256_div_pd(x, g_last)),
+		                      g_last)));
+		__m256d after = _mm256_castsi256_pd(
+		    downward_passes(_mm256_castpd_si256(g_last), one_pass));
+		return _mm256_blendv_pd(g, after, _mm256_castsi256_pd(ok));
+	}
 };
 
 bool have_avx2()
@@ -975,6 +1183,8 @@ void cbrt_array(std::size_t n, const double *a, double *root)
 template <class Kernel>
 void sqrt_array(std::size_t n, const double *a, double *root)
 {
+	if constexpr (Kernel::streams_square_roots)
+		return Kernel::square_roots(n, a, root);
 	for (std::size_t i = 0; i < n; i += chunk)
 		sqrt_chunk<Kernel>(std::min(chunk, n - i), a + i, root + i);
 }
