@@ -37,6 +37,32 @@ inline std::vector<double> array_corpus(std::uint64_t seed)
 		}
 	}
 	std::shuffle(v.begin(), v.end(), rng);
+	// Then, at multiples of 32 elements, blocks of magnitudes near 1
+	// (including the ends of [2^-5, 2^10], which vector kernels may take
+	// in a block of their own), of both signs, every other block with one
+	// element from elsewhere: just outside that range, zero, NaN, inf, a
+	// subnormal or a tiny cube-root argument.
+	v.resize((v.size() + 31) / 32 * 32, 1.0);
+	std::uniform_real_distribution<double> near(std::log(0x1p-5),
+	                                            std::log(0x1p10));
+	const double outsiders[] = {std::nextafter(0x1p-5, 0.0),
+	                            std::nextafter(0x1p10, 2e3),
+	                            0.0,
+	                            -0.0,
+	                            std::nan(""),
+	                            HUGE_VAL,
+	                            0x1p-1070,
+	                            0x1p-600,
+	                            1e300};
+	for (int b = 0; b < 64; ++b)
+		for (int i = 0; i < 32; ++i) {
+			double x = i == 0   ? 0x1p-5
+			           : i == 1 ? 0x1p10
+			                    : std::exp(near(rng));
+			if (b % 2 == 1 && i == b % 32)
+				x = outsiders[(b / 2) % std::size(outsiders)];
+			v.push_back(rng() % 2 ? -x : x);
+		}
 	return v;
 }
 

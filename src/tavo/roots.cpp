@@ -382,21 +382,23 @@ extern "C" double _TavoSquareRoot(double a)
  * rounding mode.  A single call is a chain of dependent divisions that
  * keeps one divider waiting on its own previous pass; an array lets many
  * elements' passes run side by side.  Elements are taken in chunks of
- * `chunk`, whose state lives on the stack (about 13 KB).
+ * `chunk`, whose state lives on the stack (about 16 KB).
  *
  * Per element, in scalar code: the special arguments (zero, negative for
  * the square root, NaN, inf, and for the cube root a subnormal argument
  * left unscaled) get the scalar function itself; the others get the
  * scalar function's first pass (and the square root its jump over the far
  * passes), except near 1, where nothing would be skipped and the lanes
- * make the first pass too.  Then:
+ * make the first pass too.  (The vector kernel's square root makes the
+ * first pass and the jump in its lanes too, see Avx2::square_roots.)
+ * Then:
  *
  * Cube root, far passes.  The second pass's quotient is computed as the
  * iteration would, and when it is negligible (g - q is g, or the double
  * below g when the rounding goes down) the following passes, up to an
  * estimate N from the exponents of g and x, are run "blind": g - p(g)/3
  * with p(g) the predicted g - q, never computing a quotient.  They are the
- * iteration's passes if the last of them is a far pass of the same kind,
+ * iteration's passes if the pass after them is a far pass of the same kind,
  * and that one is checked with the arithmetic itself: the quotients never
  * fall, and grow strictly where they are positive and g^2 is finite (each
  * estimate is below two thirds of the one before, so the quotient more than
@@ -409,9 +411,9 @@ extern "C" double _TavoSquareRoot(double a)
  * Rounding down, a run whose quotients underflow to zero may be followed by
  * a second run whose quotients are positive.  Their stop tests all ask for
  * another pass (the correction, about g/3, dwarfs g * 2^-52).  If the check
- * fails, the element goes on from before the blind passes with full passes:
- * slower, same bits.  The elements with blind passes are sorted by N, so that
- * the lanes run side by side need about the same number.
+ * fails, the element starts over in scalar code: slower, same bits.  The
+ * elements with blind passes are sorted by N, so that the lanes run side by
+ * side need about the same number.
  *
  * Full passes: lanes in lockstep, each doing exactly the scalar pass's
  * operations, in the same order and rounding mode, until its own stop test
@@ -421,7 +423,8 @@ extern "C" double _TavoSquareRoot(double a)
  * compiler may vectorise) and, on x86-64 processors with AVX2 and FMA, one
  * with 256-bit vectors.  Every operation is the scalar one, lane by lane,
  * except that the vector kernel divides by 3 with multiply-adds whose
- * result is the divide's, proved below.
+ * result is the divide's, proved below (two ways: one for any sign, one
+ * for the positive numbers of the blind passes).
  */
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -433,6 +436,9 @@ namespace
 {
 
 constexpr std::size_t chunk = 512;
+
+/* Elements a vector kernel takes at a time when they need no other work. */
+constexpr std::size_t wide_block = 32;
 
 /* Lanes run side by side by the portable kernel: independent chains for
  * the processor's out-of-order core. */
@@ -458,6 +464,11 @@ struct Job {
 struct Portable {
 	static constexpr bool streams_square_roots = false;
 
+	static bool near_one_block(const double *, double *)
+	{
+		return false;
+	}
+
 	static void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
 	                  bool)
 	{
@@ -475,21 +486,24 @@ struct Portable {
 		}
 	}
 
-	template <bool cube> static void full(Job *jobs, std::size_t n)
+	template <bool cube>
+	static void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 	{
 		for (std::size_t first = 0; first < n; first += lanes) {
 			std::size_t m = std::min(lanes, n - first);
-			Job *j = jobs + first;
+			const std::uint16_t *o = order + first;
 			bool going[lanes];
+			/* A finished job keeps its estimate. */
 			for (std::size_t l = 0; l < m; ++l)
-				going[l] = true;
+				going[l] = jobs[o[l]].blind >= 0;
 			/* Every lane computes a pass each round and keeps it
 			 * only while it is going: no branch on a lane's state.
 			 */
 			for (bool any = true; any;) {
 				any = false;
 				for (std::size_t l = 0; l < m; ++l) {
-					double g = j[l].g, x = j[l].x, delta;
+					Job &j = jobs[o[l]];
+					double g = j.g, x = j.x, delta;
 					if (cube)
 						delta = (g - x / (g * g)) / 3.0;
 					else
@@ -497,7 +511,7 @@ struct Portable {
 					double next = g - delta;
 					bool more = going[l] &&
 					            another_pass(delta, next);
-					j[l].g = going[l] ? next : g;
+					j.g = going[l] ? next : g;
 					going[l] = more;
 					any |= more;
 				}
@@ -536,6 +550,7 @@ struct Portable {
  * consecutive doubles in every mode. */
 constexpr std::size_t vectors = 8;
 constexpr std::size_t wide = 4 * vectors;
+static_assert(wide == wide_block);
 
 /*
  * Blind passes divide a positive p (g, or the double below it), and there
@@ -589,15 +604,16 @@ struct Avx2 {
 		                       _mm256_mul_pd(p, lo));
 	}
 
-	/* Gathers field `f` of up to `wide` jobs into vectors; absent lanes
-	 * get `fill`. */
+	/* Gathers field `f` of up to `wide` jobs, listed in `o`, into
+	 * vectors; absent lanes get `fill`. */
 	template <class F>
 	__attribute__((target("avx2,fma"))) static void
-	load(__m256d *v, const Job *j, std::size_t m, F f, double fill)
+	load(__m256d *v, const Job *jobs, const std::uint16_t *o, std::size_t m,
+	     F f, double fill)
 	{
 		alignas(32) double t[wide];
 		for (std::size_t l = 0; l < wide; ++l)
-			t[l] = l < m ? f(j[l]) : fill;
+			t[l] = l < m ? f(jobs[o[l]]) : fill;
 		for (std::size_t k = 0; k < vectors; ++k)
 			v[k] = _mm256_load_pd(t + 4 * k);
 	}
@@ -673,23 +689,27 @@ struct Avx2 {
 	}
 
 	template <bool cube>
-	__attribute__((target("avx2,fma"))) static void full(Job *jobs,
-	                                                     std::size_t n)
+	__attribute__((target("avx2,fma"))) static void
+	full(Job *jobs, const std::uint16_t *order, std::size_t n)
 	{
 		const __m256d half = _mm256_set1_pd(0.5);
 		const __m256d epsilon = _mm256_set1_pd(eps);
 		const __m256d sign = _mm256_set1_pd(-0.0);
 		for (std::size_t first = 0; first < n; first += wide) {
 			std::size_t m = std::min(wide, n - first);
-			Job *j = jobs + first;
+			const std::uint16_t *o = order + first;
 			__m256d g[vectors], x[vectors], going[vectors];
 			load(
-			    g, j, m, [](const Job &b) { return b.g; }, 1.0);
+			    g, jobs, o, m, [](const Job &b) { return b.g; },
+			    1.0);
 			load(
-			    x, j, m, [](const Job &b) { return b.x; }, 1.0);
+			    x, jobs, o, m, [](const Job &b) { return b.x; },
+			    1.0);
 			alignas(32) double t[wide];
+			/* A finished job keeps its estimate. */
 			for (std::size_t l = 0; l < wide; ++l)
-				t[l] = l < m ? -1.0 : 0.0;
+				t[l] =
+				    l < m && jobs[o[l]].blind >= 0 ? -1.0 : 0.0;
 			for (std::size_t k = 0; k < vectors; ++k)
 				going[k] = _mm256_load_pd(t + 4 * k);
 			for (;;) {
@@ -730,7 +750,7 @@ struct Avx2 {
 			for (std::size_t k = 0; k < vectors; ++k)
 				_mm256_store_pd(t + 4 * k, g[k]);
 			for (std::size_t l = 0; l < m; ++l)
-				j[l].g = t[l];
+				jobs[o[l]].g = t[l];
 		}
 	}
 
@@ -740,6 +760,75 @@ struct Avx2 {
 	 * operations (the exponents and the downward closed form on the bit
 	 * patterns, in 64-bit integer lanes).  Arguments other than positive
 	 * normal numbers run as 1.0 and get the scalar function afterwards. */
+	/* A block of `wide` cube roots whose arguments all have magnitudes
+	 * in [2^-5, 2^10], straight from the arguments to the results: there
+	 * every element needs about a dozen full passes from its first guess
+	 * and nothing else.  False, with nothing written, for any other
+	 * block. */
+	__attribute__((target("avx2,fma"))) static bool
+	near_one_block(const double *a, double *root)
+	{
+		const __m256d sign = _mm256_set1_pd(-0.0);
+		const __m256d one = _mm256_set1_pd(1.0);
+		__m256d v[vectors], x[vectors], g[vectors], going[vectors];
+		int near = 15;
+		for (std::size_t k = 0; k < vectors; ++k) {
+			v[k] = _mm256_loadu_pd(a + 4 * k);
+			x[k] = _mm256_andnot_pd(sign, v[k]);
+			near &= _mm256_movemask_pd(_mm256_and_pd(
+			    _mm256_cmp_pd(x[k], _mm256_set1_pd(0x1p-5),
+			                  _CMP_GE_OQ),
+			    _mm256_cmp_pd(x[k], _mm256_set1_pd(0x1p10),
+			                  _CMP_LE_OQ)));
+		}
+		if (near != 15)
+			return false;
+		for (std::size_t k = 0; k < vectors; ++k) {
+			/* The first guess, exact as in the scalar code. */
+			g[k] = _mm256_blendv_pd(
+			    _mm256_mul_pd(x[k], _mm256_set1_pd(8.0)),
+			    _mm256_mul_pd(x[k], _mm256_set1_pd(0.125)),
+			    _mm256_cmp_pd(x[k], one, _CMP_GT_OQ));
+			going[k] = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+		}
+		cube_root_passes(g, x, going);
+		/* The root takes the argument's sign, as the negation gives
+		 * it. */
+		for (std::size_t k = 0; k < vectors; ++k)
+			_mm256_storeu_pd(
+			    root + 4 * k,
+			    _mm256_or_pd(g[k], _mm256_and_pd(sign, v[k])));
+		return true;
+	}
+
+	/* Full cube-root passes on the lanes still going, until every stop
+	 * test has ended them. */
+	__attribute__((target("avx2,fma"))) static void
+	cube_root_passes(__m256d *g, const __m256d *x, __m256d *going)
+	{
+		const __m256d epsilon = _mm256_set1_pd(eps);
+		const __m256d sign = _mm256_set1_pd(-0.0);
+		for (;;) {
+			int any = 0;
+#pragma GCC unroll 8
+			for (std::size_t k = 0; k < vectors; ++k) {
+				__m256d delta = third(_mm256_sub_pd(
+				    g[k],
+				    _mm256_div_pd(x[k],
+				                  _mm256_mul_pd(g[k], g[k]))));
+				__m256d next = _mm256_sub_pd(g[k], delta);
+				g[k] = _mm256_blendv_pd(g[k], next, going[k]);
+				__m256d more = _mm256_cmp_pd(
+				    _mm256_andnot_pd(sign, delta),
+				    _mm256_mul_pd(next, epsilon), _CMP_GE_OQ);
+				going[k] = _mm256_and_pd(going[k], more);
+				any |= _mm256_movemask_pd(going[k]);
+			}
+			if (!any)
+				return;
+		}
+	}
+
 	static constexpr bool streams_square_roots = true;
 
 	__attribute__((target("avx2,fma"))) static void
@@ -1012,45 +1101,135 @@ void plan_blind(Job &j, bool down)
 	}
 }
 
-/* The jobs with blind passes to make, by decreasing count: a radix sort on
- * max_blind - count, six bits and then five.  Returns how many. */
-std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order)
+/* The jobs for which key(job) is not negative, by increasing key (below
+ * 2^(6 digits)): a radix sort on digits of six bits.  Its counters are
+ * kept four times over, one copy for each quarter of the list, taken in
+ * turn, so that equal keys do not make one long chain of increments in
+ * memory.  Returns how many. */
+template <int digits, class Key>
+std::size_t sorted_jobs(const Job *jobs, std::size_t m, Key key,
+                        std::uint16_t *order)
 {
-	std::uint16_t first[chunk];
+	constexpr int bits = 6, buckets = 1 << bits, copies = 4;
+	constexpr int top = (1 << (bits * digits)) - 1;
+	std::uint16_t list[2][chunk], key_of[chunk];
 	std::size_t n = 0;
-	for (std::size_t k = 0; k < m; ++k)
-		if (jobs[k].blind > 0)
-			first[n++] = static_cast<std::uint16_t>(k);
-	auto key = [&](std::uint16_t k) { return max_blind - jobs[k].blind; };
-	auto pass = [&](const std::uint16_t *from, std::uint16_t *to, int shift,
-	                int bits) {
-		std::uint16_t start[64] = {};
-		int mask = (1 << bits) - 1;
-		for (std::size_t i = 0; i < n; ++i)
-			++start[(key(from[i]) >> shift) & mask];
+	for (std::size_t k = 0; k < m; ++k) {
+		int v = key(jobs[k]);
+		key_of[k] = static_cast<std::uint16_t>(std::min(v, top));
+		list[0][n] = static_cast<std::uint16_t>(k);
+		n += v >= 0;
+	}
+	/* Copy c counts the c-th quarter of the list: still a stable sort. */
+	const std::size_t part = (n + copies - 1) / copies;
+	const std::uint16_t *from = list[0];
+	for (int d = 0; d < digits; ++d) {
+		std::uint16_t *to = d == digits - 1 ? order : list[1 - d % 2];
+		int shift = bits * d;
+		auto digit = [&](std::size_t i) {
+			return (key_of[from[i]] >> shift) & (buckets - 1);
+		};
+		std::uint16_t start[buckets][copies] = {};
+		for (std::size_t i = 0; i < part; ++i)
+			for (std::size_t c = 0; c < copies; ++c)
+				if (c * part + i < n)
+					++start[digit(c * part + i)][c];
 		std::uint16_t sum = 0;
-		for (int b = 0; b <= mask; ++b) {
-			std::uint16_t c = start[b];
-			start[b] = sum;
-			sum = static_cast<std::uint16_t>(sum + c);
-		}
-		for (std::size_t i = 0; i < n; ++i)
-			to[start[(key(from[i]) >> shift) & mask]++] = from[i];
-	};
-	std::uint16_t low[chunk];
-	pass(first, low, 0, 6);
-	pass(low, order, 6, 5);
+		for (auto &b : start)
+			for (auto &c : b) {
+				std::uint16_t here = c;
+				c = sum;
+				sum = static_cast<std::uint16_t>(sum + here);
+			}
+		for (std::size_t i = 0; i < part; ++i)
+			for (std::size_t c = 0; c < copies; ++c)
+				if (c * part + i < n) {
+					std::size_t e = c * part + i;
+					to[start[digit(e)][c]++] = from[e];
+				}
+		from = to;
+	}
 	return n;
 }
+
+/* About how many full cube-root passes a job has left, in pairs, from
+ * log2(g^3/x) (the bit patterns read as fixed-point logarithms, seven bits
+ * after the point): the far passes lower it by 1.755, and from an estimate
+ * below the root the first pass throws it to about -2 log2(g^3/x) - 4.75.  The
+ * full passes take the jobs in this order, so that the lanes run side by side
+ * stop at about the same pass. */
+int full_passes_left(const Job &j)
+{
+	auto log2_128 = [](double v) {
+		return static_cast<int>(std::bit_cast<std::uint64_t>(v) >> 45);
+	};
+	int r = 3 * log2_128(j.g) - log2_128(j.x) - 2 * 1023 * 128;
+	if (r < 0)
+		r = std::max(-2 * r - 608, 0);
+	return r / 450;
+}
+
+/* Groups of jobs by the work their full passes have left: full_passes_left
+ * in classes of two passes, the last one open.  Counted as the jobs are
+ * made, four times over, so that a run of equal classes does not make one
+ * chain of increments in memory. */
+struct Classes {
+	static constexpr int count = 16, copies = 4;
+	std::uint8_t of[chunk];
+	std::uint16_t size[count][copies] = {};
+
+	void add(std::size_t k, int c)
+	{
+		c = std::min(c, count - 1);
+		of[k] = static_cast<std::uint8_t>(c);
+		++size[c][k % copies];
+	}
+
+	/* All m jobs, in the order the full passes take them: class by class
+	 * when the classes spread, as for arguments over many binades (a
+	 * tenth of the jobs at least three classes, six passes, above another
+	 * tenth), and otherwise in their own order, where a sort would cost
+	 * more than it saves. */
+	void order(std::size_t m, std::uint16_t *order) const
+	{
+		std::size_t start[count], sum = 0, low = count, high = 0;
+		for (int c = 0; c < count; ++c) {
+			std::size_t here = 0;
+			for (int i = 0; i < copies; ++i)
+				here += size[c][i];
+			start[c] = sum;
+			sum += here;
+			if (10 * sum > m && low == count)
+				low = c;
+			if (10 * (sum - here) < 9 * m)
+				high = c;
+		}
+		if (high < low + 3) {
+			for (std::size_t k = 0; k < m; ++k)
+				order[k] = static_cast<std::uint16_t>(k);
+			return;
+		}
+		for (std::size_t k = 0; k < m; ++k)
+			order[start[of[k]]++] = static_cast<std::uint16_t>(k);
+	}
+};
 
 /* The cube root of a chunk of at most `chunk` elements. */
 template <class Kernel>
 void cbrt_chunk(std::size_t n, const double *a, double *root)
 {
 	Job jobs[chunk];
+	Classes classes;
 	std::size_t m = 0;
+	bool any_blind = false;
 	const bool down = negligible_rounds_down();
 	for (std::size_t i = 0; i < n; ++i) {
+		/* Blocks near 1 may go straight through, in lanes. */
+		while (i % wide_block == 0 && n - i >= wide_block &&
+		       Kernel::near_one_block(a + i, root + i))
+			i += wide_block;
+		if (i == n)
+			break;
 		double ai = a[i];
 		if (ai == 0.0) {
 			root[i] = 0.0;
@@ -1078,8 +1257,10 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 		/* From 2^-20 to 2^35 the first pass leaves too few far passes
 		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the
 		 * estimate below), so the full passes make it too. */
-		if (x >= 0x1p-20 && x < 0x1p35)
+		if (x >= 0x1p-20 && x < 0x1p35) {
+			classes.add(m - 1, full_passes_left(j));
 			continue;
+		}
 		/* The first pass, as cbrt_iterate makes it. */
 		double delta = (g - x / (g * g)) / 3.0;
 		g = g - delta;
@@ -1088,14 +1269,23 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 			plan_blind(j, down);
 		else
 			j.blind = -1; /* done */
+		any_blind |= j.blind > 0;
+		/* Blind passes leave g^3/x near 2^63, some 30 passes. */
+		classes.add(m - 1, j.blind > 0 ? Classes::count - 1
+		                               : full_passes_left(j));
 	}
 
 	/* Blind passes, checked after each run on the pass that follows it.
 	 * Rounding down, a run whose quotients underflowed to zero may be
 	 * followed by one whose are positive. */
 	std::uint16_t order[chunk];
-	for (int run = 0; run < 2; ++run) {
-		std::size_t blind = blind_order(jobs, m, order);
+	for (int run = 0; run < 2 && any_blind; ++run) {
+		std::size_t blind = sorted_jobs<2>(
+		    jobs, m,
+		    [](const Job &j) {
+			    return j.blind > 0 ? max_blind - j.blind : -1;
+		    },
+		    order);
 		if (blind == 0)
 			break;
 		Kernel::blind(jobs, order, blind, down);
@@ -1121,15 +1311,15 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 		}
 	}
 
-	/* Full passes for all but the finished; those go last. */
-	Job *going_end = std::partition(
-	    jobs, jobs + m, [](const Job &j) { return j.blind >= 0; });
-	for (Job *j = jobs; j != going_end; ++j) {
-		TAVO_TRACE(lockstep, 0, j->x);
-		TAVO_TRACE(lockstep, 0, j->g);
+	/* Full passes for all but the finished. */
+	classes.order(m, order);
+	for (std::size_t k = 0; k < m; ++k) {
+		if (jobs[k].blind < 0)
+			continue;
+		TAVO_TRACE(lockstep, 0, jobs[k].x);
+		TAVO_TRACE(lockstep, 0, jobs[k].g);
 	}
-	Kernel::template full<true>(jobs,
-	                            static_cast<std::size_t>(going_end - jobs));
+	Kernel::template full<true>(jobs, order, m);
 	for (std::size_t k = 0; k < m; ++k) {
 		const Job &j = jobs[k];
 		double r = j.scaled ? j.g * cbrt_down : j.g;
@@ -1164,9 +1354,13 @@ void sqrt_chunk(std::size_t n, const double *a, double *root)
 		Job &j = jobs[m++];
 		j.x = ai;
 		j.g = g;
+		j.blind = 0; /* going */
 		j.index = static_cast<std::uint16_t>(i);
 	}
-	Kernel::template full<false>(jobs, m);
+	std::uint16_t order[chunk];
+	for (std::size_t k = 0; k < m; ++k)
+		order[k] = static_cast<std::uint16_t>(k);
+	Kernel::template full<false>(jobs, order, m);
 	for (std::size_t k = 0; k < m; ++k)
 		root[jobs[k].index] = jobs[k].g;
 }
