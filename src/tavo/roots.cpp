@@ -1039,15 +1039,28 @@ bool have_avx2()
 /* Rounding down, the passes whose quotient underflows to zero that are left
  * after a run of them (or before one too short to make), one by one: g - 0
  * is g, so each is g - g/3 exactly.  The runs end a few passes early, and
- * 16 passes cover that. */
-void zero_quotient_passes(Job &j)
+ * 16 passes cover that.  The n jobs listed take their passes in turn, so
+ * that their divisions overlap. */
+void zero_quotient_passes(Job *const *list, std::size_t n)
 {
+	bool on[chunk];
+	std::fill(on, on + n, true);
 	for (int k = 0; k < 16; ++k) {
-		double q = j.x / (j.g * j.g);
-		if (j.g - q != j.g)
+		bool any = false;
+		for (std::size_t i = 0; i < n; ++i) {
+			if (!on[i])
+				continue;
+			Job &j = *list[i];
+			double q = j.x / (j.g * j.g);
+			on[i] = j.g - q == j.g;
+			if (!on[i])
+				continue;
+			j.g = j.g - j.g / 3.0;
+			TAVO_TRACE(full, 1, j.g);
+			any = true;
+		}
+		if (!any)
 			return;
-		j.g = j.g - j.g / 3.0;
-		TAVO_TRACE(full, 1, j.g);
 	}
 }
 
@@ -1085,7 +1098,8 @@ void plan_blind(Job &j, bool down)
 				int zero =
 				    over > 0 ? over * 1709 / 1000 - 2 : 0;
 				if (zero <= 0 && first) {
-					zero_quotient_passes(j);
+					Job *one = &j;
+					zero_quotient_passes(&one, 1);
 					continue;
 				}
 				blind = std::min(blind, zero);
@@ -1289,6 +1303,8 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 		if (blind == 0)
 			break;
 		Kernel::blind(jobs, order, blind, down);
+		Job *bridge[chunk];
+		std::size_t bridged = 0;
 		for (std::size_t k = 0; k < blind; ++k) {
 			Job &j = jobs[order[k]];
 			double d = j.g - j.x / (j.g * j.g);
@@ -1303,12 +1319,14 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 				/* The run stopped a little before its quotients
 				 * stop underflowing: the rest of them, then the
 				 * run whose quotients are positive. */
-				zero_quotient_passes(j);
-				plan_blind(j, down);
+				bridge[bridged++] = &j;
 			} else {
 				j.blind = 0;
 			}
 		}
+		zero_quotient_passes(bridge, bridged);
+		for (std::size_t k = 0; k < bridged; ++k)
+			plan_blind(*bridge[k], down);
 	}
 
 	/* Full passes for all but the finished. */
