@@ -1064,6 +1064,15 @@ void zero_quotient_passes(Job *const *list, std::size_t n)
 	}
 }
 
+/* log2(v) * 128 + 1023 * 128 for a positive normal v, from below and
+ * within 0.09 * 128 + 1: the exponent and the first seven bits of the
+ * significand, read as a fixed-point number (log2(1 + f) >= f, by at most
+ * 0.086). */
+int log2_128(double v)
+{
+	return static_cast<int>(std::bit_cast<std::uint64_t>(v) >> 45);
+}
+
 /* Plans a job's next run of blind passes from its estimate g: how many, and
  * of which kind, or none (see the comment on the arrays). */
 void plan_blind(Job &j, bool down)
@@ -1088,15 +1097,18 @@ void plan_blind(Job &j, bool down)
 			j.down = false;
 			/* Rounding down, g - q is g only for q = 0: the
 			 * quotient underflows while g^2 > x * 2^1074 (or g^2
-			 * overflows), and the run must end before it stops
-			 * doing so.  g falls by 2^0.585 a pass;
-			 * g > 2^(ex/2 + 538) suffices.  When that leaves no
-			 * run, the few such passes are made here and the
-			 * run planned after them. */
+			 * overflows), and the run, checked on the pass after
+			 * it, must end before it stops doing so.  g falls by
+			 * 2^0.585 a pass, g^2 by 2^1.17.  The bit patterns
+			 * read as fixed-point logarithms (seven bits after
+			 * the point) give log2(g^2/x) to within 0.1; 0.2 more
+			 * are kept in reserve.  When that leaves no run, the
+			 * few such passes are made here and the run planned
+			 * after them. */
 			if (down) {
-				int over = eg - (ex + 1) / 2 - 540;
-				int zero =
-				    over > 0 ? over * 1709 / 1000 - 2 : 0;
+				int over = 2 * log2_128(j.g) - log2_128(j.x) -
+				           (1023 + 1074) * 128 - 38;
+				int zero = over > 0 ? over / 150 : 0;
 				if (zero <= 0 && first) {
 					Job *one = &j;
 					zero_quotient_passes(&one, 1);
@@ -1174,9 +1186,6 @@ std::size_t sorted_jobs(const Job *jobs, std::size_t m, Key key,
  * stop at about the same pass. */
 int full_passes_left(const Job &j)
 {
-	auto log2_128 = [](double v) {
-		return static_cast<int>(std::bit_cast<std::uint64_t>(v) >> 45);
-	};
 	int r = 3 * log2_128(j.g) - log2_128(j.x) - 2 * 1023 * 128;
 	if (r < 0)
 		r = std::max(-2 * r - 608, 0);
