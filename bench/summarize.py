@@ -88,15 +88,19 @@ def print_scalar(ns):
                       f"{t:.1f} | {lit:.1f} | | {lit / t:.2f} | |")
 
 
+def ranges_of(batch):
+    """The ranges named in the report, narrowest first ("[lo,hi]")."""
+    def width(rng):
+        lo, hi = (float(v) for v in rng.strip("[]").split(","))
+        return hi / lo
+    return sorted({key[2] for key in batch}, key=width)
+
+
 def print_batch(batch):
     print("| range | function | mode | array ns | portable ns | scalar ns "
           "| platform ns | scalar / array | scalar / portable |")
     print("|---|---|---|---:|---:|---:|---:|---:|---:|")
-    ranges = []
-    for key in batch:
-        if key[2] not in ranges:
-            ranges.append(key[2])
-    for rng in ranges:
+    for rng in ranges_of(batch):
         for fn in ("cbrt", "sqrt"):
             for mode in ("nearest", "upward", "downward", "towardzero"):
                 a = batch.get((fn, "array", rng, mode))

@@ -692,9 +692,6 @@ struct Avx2 {
 	__attribute__((target("avx2,fma"))) static void
 	full(Job *jobs, const std::uint16_t *order, std::size_t n)
 	{
-		const __m256d half = _mm256_set1_pd(0.5);
-		const __m256d epsilon = _mm256_set1_pd(eps);
-		const __m256d sign = _mm256_set1_pd(-0.0);
 		for (std::size_t first = 0; first < n; first += wide) {
 			std::size_t m = std::min(wide, n - first);
 			const std::uint16_t *o = order + first;
@@ -712,41 +709,7 @@ struct Avx2 {
 				    l < m && jobs[o[l]].blind >= 0 ? -1.0 : 0.0;
 			for (std::size_t k = 0; k < vectors; ++k)
 				going[k] = _mm256_load_pd(t + 4 * k);
-			for (;;) {
-				int any = 0;
-#pragma GCC unroll 8
-				for (std::size_t k = 0; k < vectors; ++k) {
-					__m256d delta;
-					if (cube)
-						delta = third(_mm256_sub_pd(
-						    g[k],
-						    _mm256_div_pd(
-						        x[k],
-						        _mm256_mul_pd(g[k],
-						                      g[k]))));
-					else
-						delta = _mm256_mul_pd(
-						    _mm256_sub_pd(
-						        g[k], _mm256_div_pd(
-						                  x[k], g[k])),
-						    half);
-					__m256d next =
-					    _mm256_sub_pd(g[k], delta);
-					g[k] = _mm256_blendv_pd(g[k], next,
-					                        going[k]);
-					/* The stop test: |delta| >= g * 2^-52,
-					 * false for a NaN. */
-					__m256d more = _mm256_cmp_pd(
-					    _mm256_andnot_pd(sign, delta),
-					    _mm256_mul_pd(next, epsilon),
-					    _CMP_GE_OQ);
-					going[k] =
-					    _mm256_and_pd(going[k], more);
-					any |= _mm256_movemask_pd(going[k]);
-				}
-				if (!any)
-					break;
-			}
+			lockstep_passes<cube>(g, x, going, false);
 			for (std::size_t k = 0; k < vectors; ++k)
 				_mm256_store_pd(t + 4 * k, g[k]);
 			for (std::size_t l = 0; l < m; ++l)
@@ -791,7 +754,7 @@ struct Avx2 {
 			    _mm256_cmp_pd(x[k], one, _CMP_GT_OQ));
 			going[k] = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
 		}
-		cube_root_passes(g, x, going);
+		lockstep_passes<true>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
 		 * it. */
 		for (std::size_t k = 0; k < vectors; ++k)
@@ -799,34 +762,6 @@ struct Avx2 {
 			    root + 4 * k,
 			    _mm256_or_pd(g[k], _mm256_and_pd(sign, v[k])));
 		return true;
-	}
-
-	/* Full cube-root passes on the lanes still going, until every stop
-	 * test has ended them. */
-	__attribute__((target("avx2,fma"))) static void
-	cube_root_passes(__m256d *g, const __m256d *x, __m256d *going)
-	{
-		const __m256d epsilon = _mm256_set1_pd(eps);
-		const __m256d sign = _mm256_set1_pd(-0.0);
-		for (;;) {
-			int any = 0;
-#pragma GCC unroll 8
-			for (std::size_t k = 0; k < vectors; ++k) {
-				__m256d delta = third(_mm256_sub_pd(
-				    g[k],
-				    _mm256_div_pd(x[k],
-				                  _mm256_mul_pd(g[k], g[k]))));
-				__m256d next = _mm256_sub_pd(g[k], delta);
-				g[k] = _mm256_blendv_pd(g[k], next, going[k]);
-				__m256d more = _mm256_cmp_pd(
-				    _mm256_andnot_pd(sign, delta),
-				    _mm256_mul_pd(next, epsilon), _CMP_GE_OQ);
-				going[k] = _mm256_and_pd(going[k], more);
-				any |= _mm256_movemask_pd(going[k]);
-			}
-			if (!any)
-				return;
-		}
 	}
 
 	static constexpr bool streams_square_roots = true;
@@ -871,12 +806,12 @@ struct Avx2 {
 			}
 			/* The first pass, then the jump where there is one
 			 * to make. */
-			square_root_passes(g, x, going, true);
+			lockstep_passes<false>(g, x, going, true);
 			for (std::size_t k = 0; k < vectors; ++k)
 				g[k] = down
 				           ? jump_downward(g[k], x[k], going[k])
 				           : jump(g[k], x[k], going[k]);
-			square_root_passes(g, x, going, false);
+			lockstep_passes<false>(g, x, going, false);
 			if (m == wide) {
 				for (std::size_t k = 0; k < vectors; ++k)
 					_mm256_storeu_pd(root + first + 4 * k,
@@ -896,11 +831,12 @@ struct Avx2 {
 		}
 	}
 
-	/* Full square-root passes on the lanes still going, until every stop
-	 * test has ended them (or just one, `once`). */
+	/* Full passes on the lanes still going, each lane exactly the scalar
+	 * pass, until every stop test has ended them (or just one, `once`);
+	 * a lane that has stopped keeps its estimate. */
+	template <bool cube>
 	__attribute__((target("avx2,fma"))) static void
-	square_root_passes(__m256d *g, const __m256d *x, __m256d *going,
-	                   bool once)
+	lockstep_passes(__m256d *g, const __m256d *x, __m256d *going, bool once)
 	{
 		const __m256d half = _mm256_set1_pd(0.5);
 		const __m256d epsilon = _mm256_set1_pd(eps);
@@ -909,12 +845,22 @@ struct Avx2 {
 			int any = 0;
 #pragma GCC unroll 8
 			for (std::size_t k = 0; k < vectors; ++k) {
-				__m256d delta = _mm256_mul_pd(
-				    _mm256_sub_pd(g[k],
-				                  _mm256_div_pd(x[k], g[k])),
-				    half);
+				__m256d delta;
+				if (cube)
+					delta = third(_mm256_sub_pd(
+					    g[k], _mm256_div_pd(
+					              x[k], _mm256_mul_pd(
+					                        g[k], g[k]))));
+				else
+					delta = _mm256_mul_pd(
+					    _mm256_sub_pd(
+					        g[k],
+					        _mm256_div_pd(x[k], g[k])),
+					    half);
 				__m256d next = _mm256_sub_pd(g[k], delta);
 				g[k] = _mm256_blendv_pd(g[k], next, going[k]);
+				/* The stop test: |delta| >= g * 2^-52, false
+				 * for a NaN. */
 				__m256d more = _mm256_cmp_pd(
 				    _mm256_andnot_pd(sign, delta),
 				    _mm256_mul_pd(next, epsilon), _CMP_GE_OQ);
