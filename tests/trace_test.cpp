@@ -236,7 +236,7 @@ TEST(Work, SwitchNeighbourhoods)
 // has g^3 / x below 2^(max_far + 1), a few far passes from their end.
 TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
 {
-	const int max_far = 66;
+	const int max_far = 62;
 	using Kernel = void (*)(std::size_t, const double *, double *);
 	struct Named {
 		const char *name;

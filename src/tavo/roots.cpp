@@ -1025,14 +1025,16 @@ void plan_blind(Job &j, bool down)
 {
 	for (bool first = true;; first = false) {
 		j.blind = 0;
-		/* How many passes are surely far: far while x/g^3 is below
-		 * about 2^-54; g falls by 3/2 a pass, 2^1.755 in the cube,
-		 * and the exponents bound g^3/x from below by
-		 * 2^(3 eg - ex - 1).  The pass after the run is checked, and
-		 * one more is kept in reserve. */
-		int eg = exponent_of(j.g), ex = exponent_of(j.x);
-		int room = 3 * eg - ex - 57;
-		int blind = room > 0 ? room * 5698 / 10000 - 2 : 0;
+		/* How many passes are surely far: a pass is far while
+		 * x/g^3 < 2^-54, as then the quotient lies below g * 2^-54,
+		 * under half an ulp of g and under the gap below it; g falls
+		 * by 3/2 a pass, 2^1.755 in the cube.  From the fixed-point
+		 * logarithms, log2(g^3/x) >= (3 Lg - Lx - 2 * 1023 * 128 - 1)
+		 * / 128 - 0.09.  The pass after the run is checked, and one
+		 * more is kept in reserve. */
+		int room = 3 * log2_128(j.g) - log2_128(j.x) -
+		           2 * 1023 * 128 - 1 - 7149;
+		int blind = room > 0 ? room / 225 : 0;
 		if (blind <= 0)
 			return;
 		/* Is the next pass a far pass, and of which kind?  The double
