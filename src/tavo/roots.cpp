@@ -492,30 +492,44 @@ struct Portable {
 		for (std::size_t first = 0; first < n; first += lanes) {
 			std::size_t m = std::min(lanes, n - first);
 			const std::uint16_t *o = order + first;
+			/* The group's lanes in local arrays, all `lanes` of
+			 * them (absent ones idle), so that the rounds below are
+			 * plain loops over arrays.  A finished job keeps its
+			 * estimate. */
+			double g[lanes], x[lanes];
 			bool going[lanes];
-			/* A finished job keeps its estimate. */
-			for (std::size_t l = 0; l < m; ++l)
-				going[l] = jobs[o[l]].blind >= 0;
+			for (std::size_t l = 0; l < lanes; ++l) {
+				const Job &j = jobs[o[l < m ? l : 0]];
+				g[l] = j.g;
+				x[l] = j.x;
+				going[l] = l < m && j.blind >= 0;
+			}
 			/* Every lane computes a pass each round and keeps it
 			 * only while it is going: no branch on a lane's state.
 			 */
 			for (bool any = true; any;) {
-				any = false;
-				for (std::size_t l = 0; l < m; ++l) {
-					Job &j = jobs[o[l]];
-					double g = j.g, x = j.x, delta;
+				for (std::size_t l = 0; l < lanes; ++l) {
+					double delta;
 					if (cube)
-						delta = (g - x / (g * g)) / 3.0;
+						delta = (g[l] -
+						         x[l] / (g[l] * g[l])) /
+						        3.0;
 					else
-						delta = (g - x / g) * 0.5;
-					double next = g - delta;
-					bool more = going[l] &&
-					            another_pass(delta, next);
-					j.g = going[l] ? next : g;
-					going[l] = more;
-					any |= more;
+						delta =
+						    (g[l] - x[l] / g[l]) * 0.5;
+					double next = g[l] - delta;
+					/* The stop test of another_pass. */
+					bool more =
+					    __builtin_fabs(delta) >= next * eps;
+					g[l] = going[l] ? next : g[l];
+					going[l] = going[l] & more;
 				}
+				any = false;
+				for (std::size_t l = 0; l < lanes; ++l)
+					any |= going[l];
 			}
+			for (std::size_t l = 0; l < m; ++l)
+				jobs[o[l]].g = g[l];
 		}
 	}
 };
@@ -1032,8 +1046,8 @@ void plan_blind(Job &j, bool down)
 		 * logarithms, log2(g^3/x) >= (3 Lg - Lx - 2 * 1023 * 128 - 1)
 		 * / 128 - 0.09.  The pass after the run is checked, and one
 		 * more is kept in reserve. */
-		int room = 3 * log2_128(j.g) - log2_128(j.x) -
-		           2 * 1023 * 128 - 1 - 7149;
+		int room = 3 * log2_128(j.g) - log2_128(j.x) - 2 * 1023 * 128 -
+		           1 - 7149;
 		int blind = room > 0 ? room / 225 : 0;
 		if (blind <= 0)
 			return;
