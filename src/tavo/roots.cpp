@@ -382,7 +382,7 @@ extern "C" double _TavoSquareRoot(double a)
  * rounding mode.  A single call is a chain of dependent divisions that
  * keeps one divider waiting on its own previous pass; an array lets many
  * elements' passes run side by side.  Elements are taken in chunks of
- * `chunk`, whose state lives on the stack (about 16 KB).
+ * `chunk`, whose state lives on the stack (under 20 KB).
  *
  * Per element, in scalar code: the special arguments (zero, negative for
  * the square root, NaN, inf, and for the cube root a subnormal argument
@@ -1001,7 +1001,7 @@ bool have_avx2()
  * is g, so each is g - g/3 exactly.  The runs end a few passes early, and
  * 16 passes cover that.  The n jobs listed take their passes in turn, so
  * that their divisions overlap. */
-void zero_quotient_passes(Job *const *list, std::size_t n)
+void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n)
 {
 	bool on[chunk];
 	std::fill(on, on + n, true);
@@ -1010,7 +1010,7 @@ void zero_quotient_passes(Job *const *list, std::size_t n)
 		for (std::size_t i = 0; i < n; ++i) {
 			if (!on[i])
 				continue;
-			Job &j = *list[i];
+			Job &j = jobs[list[i]];
 			double q = j.x / (j.g * j.g);
 			on[i] = j.g - q == j.g;
 			if (!on[i])
@@ -1072,8 +1072,8 @@ void plan_blind(Job &j, bool down)
 				           (1023 + 1074) * 128 - 38;
 				int zero = over > 0 ? over / 150 : 0;
 				if (zero <= 0 && first) {
-					Job *one = &j;
-					zero_quotient_passes(&one, 1);
+					const std::uint16_t self = 0;
+					zero_quotient_passes(&j, &self, 1);
 					continue;
 				}
 				blind = std::min(blind, zero);
@@ -1274,7 +1274,7 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 		if (blind == 0)
 			break;
 		Kernel::blind(jobs, order, blind, down);
-		Job *bridge[chunk];
+		std::uint16_t bridge[chunk];
 		std::size_t bridged = 0;
 		for (std::size_t k = 0; k < blind; ++k) {
 			Job &j = jobs[order[k]];
@@ -1290,14 +1290,14 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 				/* The run stopped a little before its quotients
 				 * stop underflowing: the rest of them, then the
 				 * run whose quotients are positive. */
-				bridge[bridged++] = &j;
+				bridge[bridged++] = order[k];
 			} else {
 				j.blind = 0;
 			}
 		}
-		zero_quotient_passes(bridge, bridged);
+		zero_quotient_passes(jobs, bridge, bridged);
 		for (std::size_t k = 0; k < bridged; ++k)
-			plan_blind(*bridge[k], down);
+			plan_blind(jobs[bridge[k]], down);
 	}
 
 	/* Full passes for all but the finished. */
