@@ -543,10 +543,12 @@ struct Portable {
  * r = fma(-3, q0, d) and q = fma(r, c, q0), q is fl(d / 3) in every
  * rounding mode, for d normal with |d| < 2^1021 (as every pass's d is here:
  * a difference of two numbers above 2^-358, hence 0 or above 2^-410, and
- * below the estimate); d = 0 gives a zero, perhaps of the other sign, which
- * no pass can tell from the divide's: g - (+-0) is g and |0| fails the stop
- * test alike.  Each operation's result negates when its operands do and the
- * mode is mirrored, so take d > 0, and let u be the ulp of d/3.
+ * below the estimate in size, or, in a first pass from a guess below the
+ * root, which the lanes make only for arguments in [2^-20, 2^35), below
+ * the quotient, at most 2^14); d = 0 gives a zero, perhaps of the other sign,
+ * which no pass can tell from the divide's: g - (+-0) is g and |0| fails the
+ * stop test alike.  Each operation's result negates when its operands do and
+ * the mode is mirrored, so take d > 0, and let u be the ulp of d/3.
  * - d * c exceeds d/3 by less than u, so |q0 - d/3| < 2u.  d lies in a
  *   binade at least twice as high as d/3, so d is a multiple of 2u, and
  *   q0 one of u: r = d - 3 q0 is a multiple of u below 6u in size, which
@@ -567,23 +569,25 @@ constexpr std::size_t wide = 4 * vectors;
 static_assert(wide == wide_block);
 
 /*
- * Blind passes divide a positive p (g, or the double below it), and there
- * one multiply and one multiply-add do: with hi = RN(1/3) =
+ * Blind passes divide a positive d (the estimate g, or the double below
+ * it), and there one multiply and one multiply-add do: with hi = RN(1/3) =
  * 0x1.5555555555555p-2, 1/3 - hi = 2^-54/3 exactly, and a low word lo near
  * 2^-54/3, v = d*hi + fl(d*lo) and q = fl(v) in one multiply-add.  q is
  * fl(d/3) in the current mode for d in [2^-966, 2^1024) (so d*lo is normal;
  * blind passes divide estimates above 2^-358), given a low word chosen by
  * the mode:
- * - u, the ulp of d/3, exceeds d * 2^-56 / 3; as above, d/3 is a double or
- *   lies at least u/3 from every double and u/6 from every midpoint.  So a
- *   v within d * 2^-58 of d/3 rounds as d/3 does to nearest; upward as
- *   well if v <= d/3 (no double lies in [v, d/3), and an exact d/3 is
- *   reached from below); downward and toward zero (d > 0) if v >= d/3.
+ * - u, the ulp of d/3, exceeds d * 2^-53 / 3, so u/6 > d * 2^-58; as
+ *   above, d/3 is a double or lies at least u/3 from every double and u/6
+ *   from every midpoint.  So a v within d * 2^-58 of d/3 rounds as d/3
+ *   does to nearest; upward as well if v <= d/3 (no double lies in
+ *   [v, d/3), and an exact d/3 is reached from below); downward and toward
+ *   zero (d > 0) if v >= d/3.
  * - v - d/3 = (fl(d*lo) - d*lo) + d*(lo - 2^-54/3), and the rounding error
  *   of d*lo is below 2^-52 * d*lo < 1.34 * 2^-108 * d, upward not negative,
  *   downward not positive.
  * - lo_up = 0x1.5555555555553p-56 is 2.33 * 2^-108 below 2^-54/3, so
- *   upward (and to nearest) v lies in (d/3 - 2.34 * 2^-108 d, d/3);
+ *   upward v lies in (d/3 - 2.34 * 2^-108 d, d/3), and to nearest within
+ *   3.01 * 2^-108 d of d/3;
  *   lo_down = 0x1.5555555555558p-56 is 2.66 * 2^-108 above it, so
  *   downward and toward zero v lies in (d/3, d/3 + 2.67 * 2^-108 d).
  * The mode is told by negligible_rounds_down(), computed at run time.  The
