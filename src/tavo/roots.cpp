@@ -1093,24 +1093,21 @@ void plan_blind(Job &j, bool down)
 	}
 }
 
-/* The jobs for which key(job) is not negative, by increasing key (below
- * 2^(6 digits)): a radix sort on digits of six bits.  Its counters are
- * kept four times over, one copy for each quarter of the list, taken in
- * turn, so that equal keys do not make one long chain of increments in
- * memory.  Returns how many. */
-template <int digits, class Key>
-std::size_t sorted_jobs(const Job *jobs, std::size_t m, Key key,
-                        std::uint16_t *order)
+/* The jobs with blind passes to make, by decreasing count: a radix sort on
+ * max_blind - count, two digits of six bits.  Its counters are kept four
+ * times over, one copy for each quarter of the list, taken in turn, so that
+ * equal counts do not make one long chain of increments in memory.  Returns
+ * how many. */
+std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order)
 {
-	constexpr int bits = 6, buckets = 1 << bits, copies = 4;
-	constexpr int top = (1 << (bits * digits)) - 1;
+	constexpr int bits = 6, buckets = 1 << bits, copies = 4, digits = 2;
 	std::uint16_t list[2][chunk], key_of[chunk];
 	std::size_t n = 0;
 	for (std::size_t k = 0; k < m; ++k) {
-		int v = key(jobs[k]);
-		key_of[k] = static_cast<std::uint16_t>(std::min(v, top));
+		key_of[k] =
+		    static_cast<std::uint16_t>(max_blind - jobs[k].blind);
 		list[0][n] = static_cast<std::uint16_t>(k);
-		n += v >= 0;
+		n += jobs[k].blind > 0;
 	}
 	/* Copy c counts the c-th quarter of the list: still a stable sort. */
 	const std::size_t part = (n + copies - 1) / copies;
@@ -1269,12 +1266,7 @@ void cbrt_chunk(std::size_t n, const double *a, double *root)
 	 * followed by one whose are positive. */
 	std::uint16_t order[chunk];
 	for (int run = 0; run < 2 && any_blind; ++run) {
-		std::size_t blind = sorted_jobs<2>(
-		    jobs, m,
-		    [](const Job &j) {
-			    return j.blind > 0 ? max_blind - j.blind : -1;
-		    },
-		    order);
+		std::size_t blind = blind_order(jobs, m, order);
 		if (blind == 0)
 			break;
 		Kernel::blind(jobs, order, blind, down);
