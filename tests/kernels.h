@@ -17,10 +17,9 @@ void vector_square_root(std::size_t n, const double *a, double *root);
 
 // How many of `count` consecutive doubles from `first` the vector kernel's
 // division by 3 rounds otherwise than the divide, in the current mode (0
-// where there is no vector kernel).
-long third_mismatches(double first, long count);
-// The same for the blind passes' division of a positive number by 3.
-long positive_third_mismatches(double first, long count);
+// where there is no vector kernel): the general division, or with
+// `positive` the blind passes' division of a positive number.
+long third_mismatches(double first, long count, bool positive);
 
 } // namespace tavo_kernels
 

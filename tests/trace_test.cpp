@@ -323,15 +323,14 @@ TEST(ArrayKernels, DivisionByThreeWithoutDivideIsExact)
 		for (double s : starts)
 			for (double sign : {1.0, -1.0})
 				EXPECT_EQ(tavo_kernels::third_mismatches(
-				              sign * s, window),
+				              sign * s, window, false),
 				          0)
 				    << m.name << ", from " << hex(sign * s);
 		for (double s : starts) {
 			if (s < 0x1p-966)
 				continue;
 			EXPECT_EQ(
-			    tavo_kernels::positive_third_mismatches(s, window),
-			    0)
+			    tavo_kernels::third_mismatches(s, window, true), 0)
 			    << "blind passes' division, " << m.name << ", from "
 			    << hex(s);
 		}

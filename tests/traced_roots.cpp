@@ -66,24 +66,14 @@ bool have_vector_kernel()
 #endif
 }
 
-long third_mismatches(double first, long count)
+long third_mismatches(double first, long count, bool positive)
 {
 #ifdef TAVO_HAVE_AVX2_KERNEL
-	return third_mismatches_avx2(first, count, false);
+	return third_mismatches_avx2(first, count, positive);
 #else
 	(void)first;
 	(void)count;
-	return 0;
-#endif
-}
-
-long positive_third_mismatches(double first, long count)
-{
-#ifdef TAVO_HAVE_AVX2_KERNEL
-	return third_mismatches_avx2(first, count, true);
-#else
-	(void)first;
-	(void)count;
+	(void)positive;
 	return 0;
 #endif
 }
