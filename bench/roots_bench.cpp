@@ -10,14 +10,15 @@
 // range also downward and toward zero ("/downward" and "/towardzero").
 //
 // batch/<fn>/<impl>/<range>/<mode>: ns per element of the array functions
-// (dispatched, and the portable kernel on its own), of a loop of scalar calls
+// (dispatched, and each kernel this processor runs on its own, by its
+// name), of a loop of scalar calls
 // and of the platform's functions in a loop, in each rounding mode.
 //
 // Besides: cost/<fn>/<impl>/<e>, the latency of one call on arguments in
 // the binade [2^e, 2^(e+1)), for docs/cost.svg.
 
-#include "kernels.h"
 #include "reference.h"
+#include "tavo/kernel.h"
 #include "tavo/roots.h"
 
 #include <benchmark/benchmark.h>
@@ -140,15 +141,20 @@ void throughput_in(benchmark::State &state, Fn fn, std::vector<double> args,
 	throughput(state, fn, std::move(args));
 }
 
-using ArrayFn = void (*)(std::size_t, const double *, double *);
-
-void array(benchmark::State &state, ArrayFn fn, std::vector<double> args,
-           int mode)
+// The array function as callers link it (kernel == nullptr), or on one
+// kernel.
+void array(benchmark::State &state, const tavo::Kernel *kernel, bool cube,
+           std::vector<double> args, int mode)
 {
 	InMode in(mode);
 	std::vector<double> out(args.size());
 	for (auto _ : state) {
-		fn(args.size(), args.data(), out.data());
+		if (!kernel)
+			(cube ? _TavoCubeRootArray : _TavoSquareRootArray)(
+			    args.size(), args.data(), out.data());
+		else
+			(cube ? tavo::cube_roots : tavo::square_roots)(
+			    *kernel, args.size(), args.data(), out.data());
 		benchmark::DoNotOptimize(out.data());
 		benchmark::ClobberMemory();
 	}
@@ -195,28 +201,24 @@ int register_all()
 				    log_uniform(ranges[2].lo, ranges[2].hi),
 				    modes[k].mode);
 		}
-	const struct {
-		const char *name;
-		ArrayFn cbrt, sqrt;
-	} arrays[] = {
-	    {"array", _TavoCubeRootArray, _TavoSquareRootArray},
-	    {"portable", tavo_kernels::portable_cube_root,
-	     tavo_kernels::portable_square_root},
-	};
+	std::vector<std::pair<std::string, const tavo::Kernel *>> arrays = {
+	    {"array", nullptr}};
+	for (const tavo::Kernel *k : tavo::kernels())
+		if (k->runs_here())
+			arrays.emplace_back(k->name, k);
 	for (const auto &r : ranges)
 		for (const char *fn : {"cbrt", "sqrt"})
 			for (const auto &m : modes) {
 				auto args = log_uniform(r.lo, r.hi);
 				std::string tail =
 				    std::string("/") + r.name + "/" + m.name;
-				for (const auto &a : arrays)
+				for (const auto &[name, kernel] : arrays)
 					benchmark::RegisterBenchmark(
 					    ("batch/" + std::string(fn) + "/" +
-					     a.name + tail)
+					     name + tail)
 					        .c_str(),
-					    array,
-					    fn[0] == 'c' ? a.cbrt : a.sqrt,
-					    args, m.mode);
+					    array, kernel, fn[0] == 'c', args,
+					    m.mode);
 				for (const Impl &impl : {impls[0], impls[2]})
 					benchmark::RegisterBenchmark(
 					    ("batch/" + std::string(fn) + "/" +

@@ -14,9 +14,7 @@
 // fixes in the literal iteration.
 
 #include "arguments.h"
-#include "array_corpus.h"
 #include "fp_test.h"
-#include "kernels.h"
 #include "reference.h"
 #include "trace.h"
 
@@ -45,9 +43,9 @@ std::string follow(double (*fn)(double), const std::vector<double> &trail,
 			return "passes beyond the iteration's " +
 			       std::to_string(trail.size());
 		double want = trail[static_cast<std::size_t>(s.passes - 1)];
-		if (!same_bits(s.estimate, want))
+		if (!same_bits(s.value, want))
 			return "after pass " + std::to_string(s.passes) +
-			       " the estimate is " + hex(s.estimate) +
+			       " the estimate is " + hex(s.value) +
 			       ", the iteration's is " + hex(want);
 	}
 	if (tavo_trace::passes != static_cast<long>(trail.size()))
@@ -224,117 +222,6 @@ TEST(Work, SwitchNeighbourhoods)
 	pin_work(tavo_args::switch_neighbourhoods(
 	    tavo_args::seed() + 8, static_cast<int>(tavo_args::scaled(8, 1)),
 	    static_cast<int>(tavo_args::scaled(16))));
-}
-
-// The array kernels, each on its own: the bits of the scalar function, in
-// every mode.  And the work: the cube root's blind passes are checked at
-// their end and redone in full when the check fails; on this corpus that
-// must never be needed (an estimate of their number that runs past the far
-// passes would show up here, not in the bits).  Nor may they leave far
-// passes to the full passes, which run in lockstep, so that one element left
-// far above its root holds up all its lanes: every estimate entering them
-// has g^3 / x below 2^(max_far + 1), a few far passes from their end.
-TEST(ArrayKernels, ScalarBitsAndNoBlindPassRedone)
-{
-	const int max_far = 62;
-	using Kernel = void (*)(std::size_t, const double *, double *);
-	struct Named {
-		const char *name;
-		Kernel cbrt, sqrt;
-	};
-	std::vector<Named> kernels = {{"portable",
-	                               tavo_kernels::portable_cube_root,
-	                               tavo_kernels::portable_square_root}};
-	if (tavo_kernels::have_vector_kernel())
-		kernels.push_back({"vector", tavo_kernels::vector_cube_root,
-		                   tavo_kernels::vector_square_root});
-	const std::vector<double> args = tavo_args::array_corpus(99);
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
-		for (const Named &k : kernels) {
-			std::vector<double> c(args.size()), q(args.size());
-			tavo_trace::reset();
-			k.cbrt(args.size(), args.data(), c.data());
-			long redone = 0;
-			int far = 0;
-			double x = 0.0;
-			bool have_x = false;
-			for (const tavo_trace::Step &s : tavo_trace::steps) {
-				redone += s.kind == tavo_trace::Kind::recheck;
-				if (s.kind != tavo_trace::Kind::lockstep)
-					continue;
-				if (have_x)
-					far = std::max(
-					    far, 3 * std::ilogb(s.estimate) -
-					             std::ilogb(x));
-				x = s.estimate;
-				have_x = !have_x;
-			}
-			EXPECT_EQ(redone, 0) << k.name << " in " << m.name;
-			EXPECT_LE(far, max_far) << k.name << " in " << m.name;
-			k.sqrt(args.size(), args.data(), q.data());
-			int failures = 0;
-			for (std::size_t i = 0; i < args.size(); ++i) {
-				double wc = _TavoCubeRoot(args[i]);
-				double wq = _TavoSquareRoot(args[i]);
-				if ((!same_bits(c[i], wc) ||
-				     !same_bits(q[i], wq)) &&
-				    failures++ < 10)
-					ADD_FAILURE()
-					    << k.name << " in " << m.name
-					    << ": " << hex(args[i]) << " -> "
-					    << hex(c[i]) << ", " << hex(q[i])
-					    << "; scalar " << hex(wc) << ", "
-					    << hex(wq);
-			}
-			EXPECT_EQ(failures, 0) << k.name << " in " << m.name;
-		}
-	}
-}
-
-// The vector kernel divides by 3 with multiply-adds; its proofs say the
-// result is the divide's in every mode.  Here it meets the divide on every
-// double of windows at the ends and middle of binades across the range the
-// kernel uses (and beyond, to the subnormals and the top binade), of both
-// signs: 2^16 doubles a window, 1.2 million a mode.  The blind passes'
-// division, for positive numbers from 2^-966 up, meets it on the windows
-// of that range.
-TEST(ArrayKernels, DivisionByThreeWithoutDivideIsExact)
-{
-	if (!tavo_kernels::have_vector_kernel())
-		GTEST_SKIP() << "no vector kernel on this processor";
-	const long window = 1 << 16;
-	std::vector<double> starts;
-	for (int e : {-1074, -1022, -1000, -969, -966, -600, -410, -300, -60,
-	              -1, 0, 1, 2, 52, 300, 600, 1000, 1020, 1023}) {
-		double p = std::ldexp(1.0, e);
-		starts.push_back(p); // start of the binade
-		if (e > -1074) {
-			starts.push_back(std::ldexp(1.5, e)); // middle
-			// the last `window` doubles below 2^(e+1)
-			starts.push_back(
-			    std::bit_cast<double>(std::bit_cast<std::uint64_t>(
-			                              std::ldexp(1.0, e + 1)) -
-			                          window));
-		}
-	}
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
-		for (double s : starts)
-			for (double sign : {1.0, -1.0})
-				EXPECT_EQ(tavo_kernels::third_mismatches(
-				              sign * s, window, false),
-				          0)
-				    << m.name << ", from " << hex(sign * s);
-		for (double s : starts) {
-			if (s < 0x1p-966)
-				continue;
-			EXPECT_EQ(
-			    tavo_kernels::third_mismatches(s, window, true), 0)
-			    << "blind passes' division, " << m.name << ", from "
-			    << hex(s);
-		}
-	}
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: bitwise comparison of doubles and a guard
-// that runs a block in a given rounding mode.
+// Helpers shared by the tests: bitwise comparison of doubles, a guard that
+// runs a block in a given rounding mode, and one that runs a case in each.
 #ifndef TAVO_TESTS_FP_TEST_H
 #define TAVO_TESTS_FP_TEST_H
 
@@ -67,6 +67,17 @@ class RoundingGuard
       private:
 	int saved_;
 };
+
+// Runs case_(mode) once in each rounding mode, with the mode set around
+// the call and named in any failure.
+template <class Case> void in_every_mode(Case case_)
+{
+	for (const Mode &m : all_modes) {
+		RoundingGuard guard(m.mode);
+		SCOPED_TRACE(m.name);
+		case_(m);
+	}
+}
 
 // EXPECT_PRED_FORMAT2 formatter: bitwise equality with %a in the message.
 inline testing::AssertionResult

@@ -1,0 +1,297 @@
+/*
+ * _TavoCubeRootArray(n, a, root), _TavoSquareRootArray(n, a, root): the
+ * roots of whole arrays, root[i] with the bits the scalar function returns
+ * for a[i] in the same rounding mode.
+ *
+ * Method:
+ *   A single call is a chain of dependent divisions that keeps one divider
+ *   waiting on its own previous pass; an array lets many elements' passes
+ *   run side by side, in the lanes of a kernel (kernel.h).  The arrays are
+ *   taken in chunks whose state lives on the stack, and per chunk:
+ *
+ *   Cube root.  Blocks of `block` arguments near 1 may go straight through
+ *   a kernel's lanes.  The special arguments get the scalar function.
+ *   Every other element becomes a job: from 2^-20 to 2^35 its first pass
+ *   leaves too few far passes to be worth planning, so the full passes make
+ *   it; elsewhere the first pass is made here and the far passes that
+ *   follow are planned (plan.h) and run blind in the kernel's lanes, each
+ *   run checked on the pass after it, an element whose check fails
+ *   starting over in scalar code.  Then full passes in lanes, jobs grouped
+ *   by the work they have left, until each stop test ends them.
+ *
+ *   Square root.  The kernel's lanes take the positive normal arguments
+ *   straight through, where it has such lanes; otherwise each element's
+ *   first pass and jump are made here and its full passes in lanes.  The
+ *   special arguments get the scalar function.
+ *
+ * Special arguments: those whose iterated argument is not a positive normal
+ *   number (for the cube root, after the tiny scaling): zeros, negative
+ *   square-root arguments, NaN, inf and unscaled subnormals.  This file is
+ *   the one place that sorts them out; no kernel sees them.
+ *
+ * Stack: a call takes at most 20 KB (chunks of 512 elements); an array of
+ *   at most 64 elements runs in chunks of 32, under 4 KB.  No
+ *   allocation, no state: the kernel is chosen on each call.
+ */
+
+#include "tavo/roots.h"
+
+#include "iteration.h"
+#include "kernel.h"
+#include "plan.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace tavo
+{
+namespace
+{
+
+/* Elements a chunk holds: large enough that the blind runs sort many lanes
+ * by their count, so that lanes past their own count idle little. */
+constexpr std::size_t chunk = 512;
+
+/* Arrays of at most `short_array` elements take a small frame: chunks of
+ * `short_chunk`. */
+constexpr std::size_t short_array = 64;
+constexpr std::size_t short_chunk = 32;
+
+/* Best first; portable runs everywhere. */
+const Kernel *const list[] = {&avx2_kernel, &portable_kernel};
+
+/* Not special (see above): a positive normal number.  Vector kernels test
+ * the same in lanes. */
+bool positive_normal(double v)
+{
+	return v >= 0x1p-1022 && v <= 0x1.fffffffffffffp+1023;
+}
+
+template <std::size_t capacity> struct CubeChunk {
+	Job jobs[capacity];
+	FullPassGroups<capacity> groups;
+	std::uint16_t order[capacity];
+	/* The sort's lists, then the jobs bridged between two runs. */
+	std::uint16_t scratch[2 * capacity];
+	bool on[capacity];
+};
+
+/* The cube roots of at most `capacity` elements. */
+template <std::size_t capacity>
+void cube_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
+{
+	CubeChunk<capacity> c;
+	Job *jobs = c.jobs;
+	std::size_t m = 0;
+	bool any_blind = false;
+	Direction direction;
+	for (std::size_t i = 0; i < n; ++i) {
+		if (k.cube_near_one)
+			while (i % block == 0 && n - i >= block &&
+			       k.cube_near_one(a + i, root + i)) {
+				TAVO_TRACE(near_one, 0, 0.0);
+				i += block;
+			}
+		if (i == n)
+			break;
+		double ai = a[i];
+		double abs_a = ai < 0.0 ? -ai : ai;
+		double x = cbrt_is_tiny(abs_a) ? abs_a * tiny_scale_up : abs_a;
+		if (!positive_normal(x)) {
+			root[i] = _TavoCubeRoot(ai);
+			continue;
+		}
+		Job &j = jobs[m++];
+		j.x = x;
+		j.g = cbrt_first_guess(x);
+		j.blind = 0;
+		j.done = false;
+		j.lands_below = false;
+		j.scaled = x != abs_a;
+		j.negative = ai < 0.0;
+		j.index = static_cast<std::uint16_t>(i);
+		/* From 2^-20 to 2^35 the first pass leaves too few far passes
+		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the plan's
+		 * estimate), so the full passes make it too. */
+		if (x >= 0x1p-20 && x < 0x1p35) {
+			c.groups.add(m - 1, full_pairs_left(j));
+			continue;
+		}
+		/* The first pass, as cbrt_iterate makes it. */
+		double delta = cbrt_pass(x, j.g);
+		TAVO_TRACE(full, 1, j.g);
+		if (another_pass(delta, j.g))
+			plan_blind(j, direction);
+		else
+			j.done = true;
+		any_blind |= j.blind > 0;
+		if (j.blind > 0)
+			c.groups.add_after_blind(m - 1);
+		else
+			c.groups.add(m - 1, full_pairs_left(j));
+	}
+
+	/* Blind passes, checked after each run on the pass that follows it
+	 * (plan.cpp).  Rounding down, a run whose quotients underflowed to
+	 * zero may be followed by one whose are positive. */
+	for (int run = 0; run < 2 && any_blind; ++run) {
+		std::size_t blind = blind_order(jobs, m, c.order, c.scratch);
+		if (blind == 0)
+			break;
+		/* Every planned run asked for the direction. */
+		k.blind(jobs, c.order, blind, direction.down());
+		std::uint16_t *bridge = c.scratch;
+		std::size_t bridged = 0;
+		for (std::size_t b = 0; b < blind; ++b) {
+			Job &j = jobs[c.order[b]];
+			double d = j.g - j.x / (j.g * j.g);
+			bool far = j.lands_below ? is_below(d, j.g) : d == j.g;
+			if (!far) {
+				/* Not the iteration's passes: the element
+				 * starts over in scalar code. */
+				TAVO_TRACE(recheck, 0, j.g);
+				j.g = cbrt_iterate(j.x);
+				j.done = true;
+			} else if (direction.down() && !j.lands_below &&
+			           run == 0) {
+				/* The run stopped a little before its quotients
+				 * stop underflowing: the rest of them, then the
+				 * run whose quotients are positive. */
+				bridge[bridged++] = c.order[b];
+			}
+			j.blind = 0;
+		}
+		zero_quotient_passes(jobs, bridge, bridged, c.on);
+		for (std::size_t b = 0; b < bridged; ++b)
+			plan_blind(jobs[bridge[b]], direction);
+	}
+
+	/* Full passes for all but the finished. */
+	c.groups.order(m, c.order);
+	for (std::size_t b = 0; b < m; ++b) {
+		if (jobs[b].done)
+			continue;
+		TAVO_TRACE(lockstep, 0, jobs[b].x);
+		TAVO_TRACE(lockstep, 0, jobs[b].g);
+	}
+	k.cube_full(jobs, c.order, m);
+	for (std::size_t b = 0; b < m; ++b) {
+		const Job &j = jobs[b];
+		double r = j.scaled ? j.g * tiny_scale_down : j.g;
+		root[j.index] = j.negative ? -r : r;
+	}
+}
+
+/* 0, 1, 2, ...: the order of jobs that need no sorting. */
+struct Identity {
+	std::uint16_t order[chunk];
+	constexpr Identity() : order()
+	{
+		for (std::size_t i = 0; i < chunk; ++i)
+			order[i] = static_cast<std::uint16_t>(i);
+	}
+};
+constexpr Identity identity;
+
+/* The square roots of at most `capacity` elements. */
+template <std::size_t capacity>
+void square_chunk(const Kernel &k, std::size_t n, const double *a,
+                  double *root)
+{
+	Job jobs[capacity];
+	std::size_t m = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		double ai = a[i];
+		if (!positive_normal(ai)) {
+			root[i] = _TavoSquareRoot(ai);
+			continue;
+		}
+		/* From 2^-60 up to 2^61 the first pass leaves nothing to jump
+		 * (2 eg - ea - 56 is below 2 for its estimate g), so the full
+		 * passes make it too. */
+		double g = sqrt_first_guess(ai);
+		if (!(ai >= 0x1p-60 && ai < 0x1p61) && sqrt_start(ai, g)) {
+			root[i] = g;
+			continue;
+		}
+		Job &j = jobs[m++];
+		j.x = ai;
+		j.g = g;
+		j.blind = 0;
+		j.index = static_cast<std::uint16_t>(i);
+		j.done = false;
+		j.lands_below = false;
+		j.scaled = false;
+		j.negative = false;
+	}
+	k.square_full(jobs, identity.order, m);
+	for (std::size_t b = 0; b < m; ++b)
+		root[jobs[b].index] = jobs[b].g;
+}
+
+/* Whole arrays, chunk by chunk; each chunk reads its arguments before it
+ * writes their results, so root may be a. */
+template <void (*small)(const Kernel &, std::size_t, const double *, double *),
+          void (*large)(const Kernel &, std::size_t, const double *, double *)>
+void by_chunks(const Kernel &k, std::size_t n, const double *a, double *root)
+{
+	if (n <= short_array) {
+		for (std::size_t i = 0; i < n; i += short_chunk)
+			small(k, std::min(short_chunk, n - i), a + i, root + i);
+		return;
+	}
+	for (std::size_t i = 0; i < n; i += chunk)
+		large(k, std::min(chunk, n - i), a + i, root + i);
+}
+
+} // namespace
+
+std::span<const Kernel *const> kernels()
+{
+	return list;
+}
+
+const Kernel &best_kernel()
+{
+	for (std::size_t i = 0; i < std::size(list); ++i)
+		if (list[i]->runs_here()) {
+			TAVO_TRACE(kernel, static_cast<long>(i), 0.0);
+			return *list[i];
+		}
+	return portable_kernel;
+}
+
+void cube_roots(const Kernel &k, std::size_t n, const double *a, double *root)
+{
+	by_chunks<cube_chunk<short_chunk>, cube_chunk<chunk>>(k, n, a, root);
+}
+
+void square_roots(const Kernel &k, std::size_t n, const double *a,
+                  double *root)
+{
+	if (k.square_lanes) {
+		k.square_lanes(n, a, root);
+		/* In place, an element the lanes took now holds its root, a
+		 * positive normal number too, so it is not taken again. */
+		for (std::size_t i = 0; i < n; ++i)
+			if (!positive_normal(a[i]))
+				root[i] = _TavoSquareRoot(a[i]);
+		return;
+	}
+	by_chunks<square_chunk<short_chunk>, square_chunk<chunk>>(k, n, a,
+	                                                          root);
+}
+
+} // namespace tavo
+
+extern "C" void _TavoCubeRootArray(std::size_t n, const double *a, double *root)
+{
+	tavo::cube_roots(tavo::best_kernel(), n, a, root);
+}
+
+extern "C" void _TavoSquareRootArray(std::size_t n, const double *a,
+                                     double *root)
+{
+	tavo::square_roots(tavo::best_kernel(), n, a, root);
+}

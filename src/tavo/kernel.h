@@ -1,0 +1,86 @@
+/*
+ * The array kernels' interface.  A kernel makes the passes of many elements
+ * side by side; the array code (arrays.cpp) cuts the arrays into chunks,
+ * sorts out the special arguments, plans the far passes (plan.h) and picks
+ * the first kernel of `kernels` that the processor runs.  A kernel never
+ * calls the public functions, and each of its lanes makes exactly the
+ * scalar operations of iteration.h, in the same order and rounding mode
+ * (a vector kernel's division by 3 excepted: third.h proves it the
+ * divide's).  Lanes that hold no element compute g = x = 1.0, a fixed point
+ * of both passes whose every operation is exact, so that no lane raises a
+ * floating-point exception the scalar functions would not.
+ *
+ * Adding a kernel: one file defining its Kernel, one line in `kernels`
+ * (kernels.cpp), one line in CMake.
+ */
+#ifndef TAVO_KERNEL_H
+#define TAVO_KERNEL_H
+
+#include "plan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tavo
+{
+
+/* Elements a vector kernel takes whole when they need no other work. */
+inline constexpr std::size_t block = 32;
+
+struct Kernel {
+	const char *name;
+
+	/* Whether this processor and operating system run it. */
+	bool (*runs_here)();
+
+	/* The blind passes of the n jobs listed in `order` by decreasing
+	 * count: each job makes its own count of passes g = g - p(g)/3,
+	 * p(g) the double below g for a job that lands below, else g. */
+	void (*blind)(Job *jobs, const std::uint16_t *order, std::size_t n,
+	              bool rounding_down);
+
+	/* Full passes of the n jobs listed, each until its own stop test
+	 * ends it; a job that is done keeps its estimate. */
+	void (*cube_full)(Job *jobs, const std::uint16_t *order, std::size_t n);
+	void (*square_full)(Job *jobs, const std::uint16_t *order,
+	                    std::size_t n);
+
+	/* Optional (null for none).  The cube roots of one block of `block`
+	 * arguments whose magnitudes all lie in [2^-5, 2^10], straight from
+	 * the arguments: there every element needs about a dozen full passes
+	 * from its first guess and nothing else.  False, with nothing
+	 * written, for any other block. */
+	bool (*cube_near_one)(const double *a, double *root);
+
+	/* Optional (null for none).  The square roots of the n <= 512
+	 * arguments that are positive normal numbers, straight from the
+	 * arguments: first pass, jump, full passes; every other element gets
+	 * its argument back in root[i] (so that in place it is still there
+	 * for the array code). */
+	void (*square_lanes)(std::size_t n, const double *a, double *root);
+
+	/* Optional (null when it divides by 3 with the divide).  q[i] =
+	 * d[i] / 3 as its passes compute it: by (A) of third.h, or by (B)
+	 * with `blind` (d[i] positive). */
+	void (*thirds)(std::size_t n, const double *d, double *q, bool blind,
+	               bool rounding_down);
+};
+
+extern const Kernel portable_kernel;
+extern const Kernel avx2_kernel;
+
+/* Best first; the last, portable, runs everywhere. */
+std::span<const Kernel *const> kernels();
+
+/* The first of kernels() that runs here, chosen anew on each call. */
+const Kernel &best_kernel();
+
+/* The array functions on a given kernel. */
+void cube_roots(const Kernel &k, std::size_t n, const double *a, double *root);
+void square_roots(const Kernel &k, std::size_t n, const double *a,
+                  double *root);
+
+} // namespace tavo
+
+#endif /* TAVO_KERNEL_H */

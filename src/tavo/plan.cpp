@@ -1,0 +1,237 @@
+/*
+ * Planning the cube root's far passes for the arrays.
+ *
+ * Why a run checked on the pass after it is the iteration's own.  Far above
+ * the root the quotient q = x/(g*g) is negligible: g - q rounds to a value
+ * p(g) that does not depend on q, g itself (to nearest and upward, or any
+ * mode when q underflows to zero) or the double below g (downward and
+ * toward zero, q > 0).  Such a pass is g - p(g)/3 and needs no quotient, so
+ * a run of them can be made "blind", many elements side by side.  The run
+ * of N passes from g_0 is the iteration's if each of its N quotients q_i
+ * leaves g_i - q_i at p(g_i), and one check covers them all:
+ * - the quotients never fall, and grow strictly where they are positive
+ *   and g^2 is finite: each estimate is below two thirds of the one
+ *   before, so the quotient more than doubles;
+ * - the q for which g - q rounds to p(g) form an interval: [0, t], or
+ *   (0, t] for the double below, t the gap below g or half of it (or just
+ *   {0} when rounding down with p(g) = g), and t never grows as g falls;
+ * - so q_N, the quotient of the pass after the run, within its interval,
+ *   and q_0 within its own (checked when the run was planned), put every
+ *   q_i between within its own.  (To nearest, a quotient at t itself
+ *   could round either way, but only the last one can be that large.)
+ * Their stop tests all ask for another pass: the correction, about g/3,
+ * dwarfs g * 2^-52.  The arrays check that pass after every run; when it is
+ * not of the run's kind the element starts over in scalar code, slower
+ * with the same bits.  Rounding down, a run whose quotients underflow to
+ * zero may be followed by a second run whose quotients are positive, with
+ * the few passes between made one by one.
+ *
+ * The counts come from the exponents and leading significand bits of g and
+ * x: the bit pattern of a positive normal v, shifted right by 45, is
+ * (e + 1023 + f) * 128 truncated, for v = 2^e (1 + f), a fixed-point
+ * logarithm with seven bits after the point that lies below log2(v) by at
+ * most 0.086 + 1/128 (log2(1 + f) >= f, by at most 0.086).  A plan that
+ * overshoots costs only the restart; one that falls short leaves far passes
+ * to the full passes.
+ */
+
+#include "plan.h"
+
+#include "iteration.h"
+
+namespace tavo
+{
+namespace
+{
+
+/* The fixed-point logarithms' unit, and their error, rounded up. */
+constexpr int fixed = 128;
+constexpr int log_error = 12; /* (0.086 + 1/128) * 128 = 12.0 */
+
+/* log2(v) * 128 + 1023 * 128, from below within log_error. */
+int log2_fixed(double v)
+{
+	return static_cast<int>(bits(v) >> 45);
+}
+
+/* 3 log2(g) - log2(x), in 128ths: log2(g^3 / x), from below within four
+ * times log_error. */
+int cube_over_x(const Job &j)
+{
+	return 3 * log2_fixed(j.g) - log2_fixed(j.x) - 2 * 1023 * fixed;
+}
+
+/* A far pass takes g to about 2g/3: log2(g^3) falls by 3 log2(3/2) =
+ * 1.755, and log2(g^2) by 1.170, in 128ths 224.6 and 149.8, rounded up so
+ * that a count made with them never runs long. */
+constexpr int cube_drop = 225;
+constexpr int square_drop = 150;
+
+/* A pass is far while x/g^3 < 2^-54: the quotient then lies below
+ * g * 2^-54, under half an ulp of g and under the gap below it.  The blind
+ * run ends one pass early, kept in reserve, and the pass after it is
+ * checked. */
+constexpr int far_bound = 54 * fixed;
+constexpr int blind_threshold = far_bound + log_error + cube_drop;
+static_assert(blind_threshold == 7149);
+
+/* Rounding down, g - q is g only for q = 0: the quotient underflows while
+ * g^2 > x * 2^1074 (or g^2 overflows), and the run must end before it
+ * stops doing so.  2 log2(g) - log2(x) from the fixed-point logarithms is
+ * within 0.1 of the truth; 0.2 more are kept in reserve: 0.3 in all. */
+constexpr int underflow_bound = 1074 * fixed;
+constexpr int zero_margin = 3 * fixed / 10;
+static_assert(zero_margin == 38);
+
+/* The runs of zero quotients end a few passes early (the margin above is
+ * under one pass, the logarithms' error under another); this many passes
+ * one by one cover the rest, and a job that needs more is planned again. */
+constexpr int bridge_passes = 16;
+
+/* From an estimate g below the root, the first pass gives about
+ * x/(3 g^2), so log2(g^3/x) becomes -2 log2(g^3/x) - log2(27), and
+ * log2(27) = 4.755 is 608.6 in 128ths. */
+constexpr int log2_27 = 608;
+
+} // namespace
+
+bool Direction::down()
+{
+	if (down_ < 0)
+		down_ = rounds_down() ? 1 : 0;
+	return down_ != 0;
+}
+
+void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
+                          bool *on)
+{
+	std::fill(on, on + n, true);
+	for (int k = 0; k < bridge_passes; ++k) {
+		bool any = false;
+		for (std::size_t i = 0; i < n; ++i) {
+			if (!on[i])
+				continue;
+			Job &j = jobs[list[i]];
+			double q = j.x / (j.g * j.g);
+			on[i] = j.g - q == j.g;
+			if (!on[i])
+				continue;
+			/* The pass, with g - q = g. */
+			j.g = j.g - j.g / 3.0;
+			TAVO_TRACE(full, 1, j.g);
+			any = true;
+		}
+		if (!any)
+			return;
+	}
+}
+
+void plan_blind(Job &j, Direction &direction)
+{
+	for (bool first = true;; first = false) {
+		j.blind = 0;
+		/* Passes that are surely far, less the checked one and the
+		 * reserve. */
+		int room = cube_over_x(j) - 1 - blind_threshold;
+		int blind = room > 0 ? room / cube_drop : 0;
+		if (blind <= 0)
+			return;
+		/* Is the next pass a far pass, and of which kind?  The double
+		 * below g is one only when the rounding goes down; to nearest
+		 * it means a quotient of about an ulp.  The direction is asked
+		 * only after this pass of the iteration, whose subtraction is
+		 * inexact whenever the answer matters. */
+		double d = j.g - j.x / (j.g * j.g);
+		if (d == j.g) {
+			j.lands_below = false;
+			if (direction.down()) {
+				int over = 2 * log2_fixed(j.g) - log2_fixed(j.x) -
+				           1023 * fixed - underflow_bound -
+				           zero_margin;
+				int zero = over > 0 ? over / square_drop : 0;
+				/* When that leaves no run, the few such passes
+				 * are made here and the run planned after
+				 * them. */
+				if (zero <= 0 && first) {
+					const std::uint16_t self = 0;
+					bool on;
+					zero_quotient_passes(&j, &self, 1, &on);
+					continue;
+				}
+				blind = std::min(blind, zero);
+			}
+		} else if (direction.down() && is_below(d, j.g)) {
+			j.lands_below = true;
+		} else {
+			return;
+		}
+#ifdef TAVO_TRACED
+		if (blind > 0)
+			blind += trace::extra_blind_passes();
+#endif
+		j.blind =
+		    static_cast<std::int16_t>(std::clamp(blind, 0, max_blind));
+		return;
+	}
+}
+
+/* A radix sort on max_blind - count, two digits of six bits.  Its counters
+ * are kept four times over, one copy for each quarter of the list, taken in
+ * turn, so that equal counts do not make one long chain of increments in
+ * memory; copy c counts the c-th quarter, so the sort stays stable. */
+std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
+                        std::uint16_t *scratch)
+{
+	constexpr int digit_bits = 6, buckets = 1 << digit_bits, copies = 4,
+	              digits = 2;
+	static_assert(max_blind < 1 << (digit_bits * digits));
+	std::uint16_t *list[2] = {scratch, scratch + m};
+	std::size_t n = 0;
+	for (std::size_t k = 0; k < m; ++k) {
+		list[0][n] = static_cast<std::uint16_t>(k);
+		n += jobs[k].blind > 0;
+	}
+	const std::size_t part = (n + copies - 1) / copies;
+	const std::uint16_t *from = list[0];
+	for (int d = 0; d < digits; ++d) {
+		std::uint16_t *to = d == digits - 1 ? order : list[1 - d % 2];
+		int shift = digit_bits * d;
+		auto digit = [&](std::size_t i) {
+			return ((max_blind - jobs[from[i]].blind) >> shift) &
+			       (buckets - 1);
+		};
+		std::uint16_t start[buckets][copies] = {};
+		for (std::size_t i = 0; i < part; ++i)
+			for (std::size_t c = 0; c < copies; ++c)
+				if (c * part + i < n)
+					++start[digit(c * part + i)][c];
+		std::uint16_t sum = 0;
+		for (auto &b : start)
+			for (auto &c : b) {
+				std::uint16_t here = c;
+				c = sum;
+				sum = static_cast<std::uint16_t>(sum + here);
+			}
+		for (std::size_t i = 0; i < part; ++i)
+			for (std::size_t c = 0; c < copies; ++c)
+				if (c * part + i < n) {
+					std::size_t e = c * part + i;
+					to[start[digit(e)][c]++] = from[e];
+				}
+		from = to;
+	}
+	return n;
+}
+
+/* From log2(g^3/x): the far passes lower it by cube_drop each, and from an
+ * estimate below the root the first pass throws it as above; classes of
+ * two passes. */
+int full_pairs_left(const Job &j)
+{
+	int r = cube_over_x(j);
+	if (r < 0)
+		r = std::max(-2 * r - log2_27, 0);
+	return r / (2 * cube_drop);
+}
+
+} // namespace tavo

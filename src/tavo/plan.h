@@ -1,0 +1,130 @@
+/*
+ * The arrays' plan for the cube root's far passes: which elements run
+ * "blind" and for how many passes, in which order their lanes run, and how
+ * the full passes group them.  plan.cpp says why a planned run is the
+ * iteration's own.
+ */
+#ifndef TAVO_PLAN_H
+#define TAVO_PLAN_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace tavo
+{
+
+/* One element's iteration, as far as the array code took it. */
+struct Job {
+	double x;           /* what the iteration runs on (|a|, scaled if tiny) */
+	double g;           /* the estimate */
+	std::int16_t blind; /* blind passes planned for its next run; 0: none */
+	std::uint16_t index; /* in the chunk */
+	bool done;           /* the stop test has ended it */
+	bool lands_below;    /* in its run, g - q is the double below g */
+	bool scaled;         /* a tiny argument, scaled by 2^894 */
+	bool negative;
+};
+
+/* Blind passes a job may be given: more than any element needs (1225), and
+ * the bound of the sort's key. */
+inline constexpr int max_blind = 2047;
+
+/* The lazily told rounding direction (see rounds_down in iteration.h): the
+ * probe is computed the first time a plan needs it, which is always after a
+ * far pass of the element at hand, an inexact operation of its scalar
+ * function (or one on which that function computes the probe itself). */
+class Direction
+{
+      public:
+	bool down();
+
+      private:
+	signed char down_ = -1;
+};
+
+/* Plans the job's next run of blind passes from its estimate, which is
+ * past at least one pass that asked for another: sets blind and
+ * lands_below, or blind = 0 when no run is worth it.  Rounding down, a job
+ * whose quotients underflow only a few more passes gets those passes here
+ * first. */
+void plan_blind(Job &j, Direction &direction);
+
+/* Rounding down, the passes whose quotient underflows to zero left after a
+ * run of them, made one by one for the n jobs listed, in turn so that their
+ * divisions overlap; `on` is scratch for n flags. */
+void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
+                          bool *on);
+
+/* The jobs among the m with blind passes to make, listed in `order` by
+ * decreasing count; `scratch` holds 2 * m entries.  Returns how many. */
+std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
+                        std::uint16_t *scratch);
+
+/* Rounds of full cube-root passes a job has left, about, in pairs. */
+int full_pairs_left(const Job &j);
+
+/*
+ * The full passes take the jobs grouped by the work they have left:
+ * full_pairs_left in classes, the last one open, counted as the jobs are
+ * made (four counters a class, for the k-th job the (k mod 4)-th, so that a
+ * run of equal classes does not make one chain of increments in memory).
+ * Lanes run side by side then stop at about the same pass, and one element
+ * left far above its root no longer holds up a whole group.
+ */
+template <std::size_t capacity> class FullPassGroups
+{
+      public:
+	static constexpr int classes = 16, copies = 4;
+
+	void add(std::size_t k, int pairs_left)
+	{
+		int c = std::min(pairs_left, classes - 1);
+		of_[k] = static_cast<std::uint8_t>(c);
+		++size_[c][k % copies];
+	}
+
+	/* The last, open class: where a job after blind passes goes (they
+	 * leave g^3/x near 2^63, some 30 passes). */
+	void add_after_blind(std::size_t k)
+	{
+		add(k, classes - 1);
+	}
+
+	/* All m jobs, in the order the full passes take them: class by class
+	 * when the classes spread, as for arguments over many binades (a
+	 * tenth of the jobs at least `spread` classes above another tenth),
+	 * and otherwise in their own order, where the sort would cost more
+	 * than it saves. */
+	void order(std::size_t m, std::uint16_t *order) const
+	{
+		constexpr std::size_t spread = 3; /* classes: six passes */
+		std::size_t start[classes], sum = 0, low = classes, high = 0;
+		for (int c = 0; c < classes; ++c) {
+			std::size_t here = 0;
+			for (int i = 0; i < copies; ++i)
+				here += size_[c][i];
+			start[c] = sum;
+			sum += here;
+			if (10 * sum > m && low == classes)
+				low = static_cast<std::size_t>(c);
+			if (10 * (sum - here) < 9 * m)
+				high = static_cast<std::size_t>(c);
+		}
+		if (high < low + spread) {
+			for (std::size_t k = 0; k < m; ++k)
+				order[k] = static_cast<std::uint16_t>(k);
+			return;
+		}
+		for (std::size_t k = 0; k < m; ++k)
+			order[start[of_[k]]++] = static_cast<std::uint16_t>(k);
+	}
+
+      private:
+	std::uint8_t of_[capacity];
+	std::uint16_t size_[classes][copies] = {};
+};
+
+} // namespace tavo
+
+#endif /* TAVO_PLAN_H */

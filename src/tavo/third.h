@@ -1,0 +1,77 @@
+/*
+ * Division by 3 without a divide, for vector kernels whose divider is the
+ * bottleneck: two schemes of multiplies and fused multiply-adds, each
+ * proved below to give fl(d / 3), the divide's result, in the caller's
+ * rounding mode.  A kernel writes them in its own instructions and cites
+ * them as (A) and (B); the kernel test compares each kernel's division with
+ * the divide on windows of consecutive doubles in every mode.
+ *
+ * Both proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
+ * each operation's result negates when its operands do and the mode is
+ * mirrored, so this covers both signs).  d lies in a binade at least twice
+ * as high as d/3, so d is a multiple of 2u and d/3 = (2k/3) u for an
+ * integer k.  If 3 does not divide k, d/3 lies at least u/3 from every
+ * double and u/6 from every midpoint between two (|2k - 3j| / 3 and
+ * |4k - 6j - 3| / 6 are at least that); otherwise d/3 is a double.
+ */
+#ifndef TAVO_THIRD_H
+#define TAVO_THIRD_H
+
+namespace tavo::third
+{
+
+/*
+ * (A) Any sign, d normal with |d| < 2^1021, or d = 0:
+ *     q0 = fl(d * c),  r = fma(-3, q0, d),  q = fma(r, c, q0)
+ * with c = RU(1/3) = (1 + 2^-53)/3.
+ * - d * c exceeds d/3 by less than u, so |q0 - d/3| < 2u; q0 is a multiple
+ *   of u and d one of 2u, so r = d - 3 q0 is a multiple of u below 6u in
+ *   size, which the fma gives exactly.
+ * - q0 + r c = d/3 + r (c - 1/3) = d/3 + r 2^-53 / 3, within 2^-52 u of
+ *   d/3, and q is its rounding.
+ * - If 3 does not divide k, that is far inside the u/6 margin, so q
+ *   rounds as d/3 does.  If d/3 is a double: to nearest q is it; upward
+ *   q0 = RU(d c) > d/3, so r < 0 and q = RU(just below d/3) = d/3;
+ *   downward and toward zero q0 = RD(d c) = d/3 (d c lies in
+ *   [d/3, d/3 + u)), r = 0 and q = q0.
+ * d = 0 gives a zero, perhaps of the other sign, which no pass can tell
+ * from the divide's: g - (+-0) is g and |0| fails the stop test alike.
+ * Every pass's d qualifies: a difference of two numbers above 2^-358,
+ * hence 0 or above 2^-410, and below the estimate in size (or, in a first
+ * pass from a guess below the root, below the quotient, which kernels
+ * compute in lanes only for arguments where it is at most 2^14).
+ */
+inline constexpr double round_up_third = 0x1.5555555555556p-2;
+
+/*
+ * (B) Positive d in [2^-966, 2^1024), as the blind passes divide (the
+ * estimate, or the double below it, above 2^-358): one multiply and one
+ * multiply-add,
+ *     v = d*hi + fl(d*lo),  q = fl(v) in one fma,
+ * with hi = RN(1/3) = 0x1.5555555555555p-2, so that 1/3 - hi = 2^-54/3
+ * exactly, and a low word lo near 2^-54/3 chosen by the rounding
+ * direction.  (d >= 2^-966 keeps d*lo normal.)
+ * - u/6 > d * 2^-58 (u exceeds d * 2^-53 / 3).  So a v within d * 2^-58
+ *   of d/3 rounds as d/3 does to nearest; upward as well if v <= d/3 (no
+ *   double lies in [v, d/3), and an exact d/3 is reached from below);
+ *   downward and toward zero (d > 0) if v >= d/3.
+ * - v - d/3 = (fl(d*lo) - d*lo) + d*(lo - 2^-54/3), and the rounding error
+ *   of d*lo is below 2^-52 * d*lo < 1.34 * 2^-108 * d, upward not
+ *   negative, downward not positive.
+ * - lo_up = 0x1.5555555555553p-56 is 2.33 * 2^-108 below 2^-54/3, so
+ *   upward v lies in (d/3 - 2.34 * 2^-108 d, d/3), and to nearest within
+ *   3.01 * 2^-108 d of d/3; lo_down = 0x1.5555555555558p-56 is
+ *   2.66 * 2^-108 above it, so downward and toward zero v lies in
+ *   (d/3, d/3 + 2.67 * 2^-108 d).
+ * The direction is told by rounds_down() (iteration.h).
+ */
+inline constexpr double hi = 0x1.5555555555555p-2;
+inline constexpr double lo_up = 0x1.5555555555553p-56;   /* to nearest too */
+inline constexpr double lo_down = 0x1.5555555555558p-56; /* toward zero too */
+
+/* The least d for which (B) holds. */
+inline constexpr double least_blind_dividend = 0x1p-966;
+
+} // namespace tavo::third
+
+#endif /* TAVO_THIRD_H */

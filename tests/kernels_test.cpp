@@ -1,0 +1,672 @@
+// Every array kernel that this processor runs, each on its own, against the
+// scalar functions: the same bits in every rounding mode, at every length,
+// across chunk boundaries, in place; no exception flag that the scalar
+// calls would not raise; the same bits under flush-to-zero and
+// denormals-are-zero; a bounded stack.  A kernel added to the list is
+// tested here with no edit.
+
+#include "array_corpus.h"
+#include "fp_test.h"
+
+#include "tavo/iteration.h"
+#include "tavo/kernel.h"
+#include "tavo/roots.h"
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <pthread.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#define TAVO_TEST_MXCSR 1
+#endif
+
+namespace
+{
+
+using tavo_test::hex;
+using tavo_test::in_every_mode;
+using tavo_test::Mode;
+using tavo_test::same_bits;
+
+// One root: the scalar function and the array function on a kernel.
+struct Root {
+	const char *name;
+	double (*scalar)(double);
+	void (*array)(const tavo::Kernel &, std::size_t, const double *,
+	              double *);
+};
+
+const Root roots[] = {
+    {"cbrt", _TavoCubeRoot, tavo::cube_roots},
+    {"sqrt", _TavoSquareRoot, tavo::square_roots},
+};
+
+// The kernels of the list that run here, each with a failure message that
+// names it.
+std::vector<const tavo::Kernel *> runnable()
+{
+	std::vector<const tavo::Kernel *> v;
+	for (const tavo::Kernel *k : tavo::kernels())
+		if (k->runs_here())
+			v.push_back(k);
+	return v;
+}
+
+// got[i] against the scalar function of args[i], in the current mode;
+// reports up to 10 differences and returns how many there were.
+long expect_scalar_bits(const tavo::Kernel &k, const Root &r,
+                        const double *args, const double *got, std::size_t n)
+{
+	long failures = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		double want = r.scalar(args[i]);
+		if (!same_bits(got[i], want) && failures++ < 10)
+			ADD_FAILURE() << k.name << " " << r.name << "[" << i
+			              << "](" << hex(args[i]) << ") is "
+			              << hex(got[i]) << ", the scalar function "
+			              << "gives " << hex(want);
+	}
+	return failures;
+}
+
+// Exactly n doubles on the heap, so that AddressSanitizer sees any read or
+// write past either end.
+std::unique_ptr<double[]> exactly(const std::vector<double> &v)
+{
+	std::unique_ptr<double[]> p(new double[v.size()]);
+	std::copy(v.begin(), v.end(), p.get());
+	return p;
+}
+
+TEST(Kernels, ScalarBitsInEveryMode)
+{
+	const std::vector<double> args = tavo_args::array_corpus(99);
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			for (const Root &r : roots) {
+				auto in = exactly(args);
+				std::vector<double> out(args.size());
+				r.array(*k, args.size(), in.get(), out.data());
+				EXPECT_EQ(expect_scalar_bits(*k, r, args.data(),
+				                             out.data(),
+				                             args.size()),
+				          0)
+				    << k->name << " " << r.name;
+			}
+		});
+}
+
+// Lengths around the vector blocks (32) and the chunks (64 for short
+// arrays, 512), in place and not, on arrays that vector kernels take in
+// blocks near 1 and on mixed ones: an element handled twice, or one past a
+// chunk's end, shows up in place.
+TEST(Kernels, ChunkBoundariesInPlaceAndOut)
+{
+	std::mt19937_64 rng(5);
+	std::uniform_real_distribution<double> near(std::log(0.5), std::log(2.0));
+	const std::vector<double> mixed = tavo_args::array_corpus(11);
+	const struct {
+		const char *name;
+		double (*make)(std::size_t i, std::mt19937_64 &rng,
+		               std::uniform_real_distribution<double> &near,
+		               const std::vector<double> &mixed);
+	} fills[] = {
+	    {"all 2.0", [](std::size_t, std::mt19937_64 &,
+	                   std::uniform_real_distribution<double> &,
+	                   const std::vector<double> &) { return 2.0; }},
+	    {"[0.5, 2]",
+	     [](std::size_t, std::mt19937_64 &g,
+	        std::uniform_real_distribution<double> &u,
+	        const std::vector<double> &) { return std::exp(u(g)); }},
+	    {"mixed", [](std::size_t i, std::mt19937_64 &,
+	                 std::uniform_real_distribution<double> &,
+	                 const std::vector<double> &m) {
+		     return m[(i * 7919) % m.size()];
+	     }},
+	};
+	const std::size_t lengths[] = {31,  32,  33,  63,  64,   65,
+	                               511, 512, 513, 543, 1024, 1500};
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			for (const auto &f : fills)
+				for (std::size_t n : lengths)
+					for (const Root &r : roots) {
+						std::vector<double> args(n);
+						for (std::size_t i = 0; i < n;
+						     ++i)
+							args[i] = f.make(
+							    i, rng, near, mixed);
+						SCOPED_TRACE(
+						    std::string(f.name) +
+						    ", n = " +
+						    std::to_string(n));
+						auto in = exactly(args);
+						auto out = exactly(args);
+						r.array(*k, n, in.get(),
+						        out.get());
+						EXPECT_EQ(expect_scalar_bits(
+						              *k, r, args.data(),
+						              out.get(), n),
+						          0)
+						    << "out of place";
+						r.array(*k, n, in.get(),
+						        in.get());
+						EXPECT_EQ(expect_scalar_bits(
+						              *k, r, args.data(),
+						              in.get(), n),
+						          0)
+						    << "in place";
+					}
+		});
+}
+
+// Every length up to a few blocks at every alignment of a double within a
+// vector.  The buffer ends with the array, and the elements before it hold
+// 1.5, which lies near 1 (a block test could take it) and is no root of
+// itself, so a write before the array shows.
+TEST(Kernels, EveryLengthAndAlignment)
+{
+	const std::vector<double> corpus = tavo_args::array_corpus(7);
+	const double guard = 1.5;
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			for (const Root &r : roots)
+				for (std::size_t n = 0; n <= 300; ++n) {
+					std::size_t offset = n % 4;
+					std::vector<double> args(
+					    corpus.begin() +
+					        static_cast<long>(n * 7 % 1000),
+					    corpus.begin() +
+					        static_cast<long>(n * 7 % 1000 +
+					                          n));
+					std::vector<double> buf(offset, guard);
+					buf.insert(buf.end(), args.begin(),
+					           args.end());
+					auto in = exactly(buf);
+					auto out = exactly(
+					    std::vector<double>(buf.size(), guard));
+					r.array(*k, n, in.get() + offset,
+					        out.get() + offset);
+					SCOPED_TRACE("n = " + std::to_string(n));
+					EXPECT_EQ(expect_scalar_bits(
+					              *k, r, args.data(),
+					              out.get() + offset, n),
+					          0);
+					for (std::size_t i = 0; i < offset; ++i)
+						EXPECT_BITS_EQ(out[i], guard);
+				}
+		});
+}
+
+TEST(Kernels, EmptyArrayTouchesNothing)
+{
+	for (const tavo::Kernel *k : runnable())
+		for (const Root &r : roots) {
+			r.array(*k, 0, nullptr, nullptr);
+			double x = 8.0, y = -1.0;
+			r.array(*k, 0, &x, &y);
+			EXPECT_BITS_EQ(y, -1.0) << k->name << " " << r.name;
+		}
+}
+
+// The kernels' division by 3 without a divide, against the divide, on every
+// double of windows at the ends and middle of binades across the range the
+// kernels use (and beyond, to the subnormals and the top binade), of both
+// signs: 2^16 doubles a window.  The blind passes' division, for positive
+// numbers from 2^-966 up, meets it on the windows of that range, with the
+// low word of the direction that rounds_down() tells.
+TEST(Kernels, DivisionByThreeIsTheDivide)
+{
+	const long window = 1 << 16;
+	std::vector<double> starts;
+	for (int e : {-1074, -1022, -1000, -969, -966, -600, -410, -300, -60,
+	              -1, 0, 1, 2, 52, 300, 600, 1000, 1020, 1023}) {
+		starts.push_back(std::ldexp(1.0, e)); // start of the binade
+		if (e > -1074) {
+			starts.push_back(std::ldexp(1.5, e)); // middle
+			// the last `window` doubles below 2^(e+1)
+			starts.push_back(std::bit_cast<double>(
+			    std::bit_cast<std::uint64_t>(std::ldexp(1.0, e + 1)) -
+			    window));
+		}
+	}
+	bool any = false;
+	for (const tavo::Kernel *k : runnable()) {
+		if (!k->thirds)
+			continue;
+		any = true;
+		in_every_mode([&](const Mode &) {
+			const bool down = tavo::rounds_down();
+			std::vector<double> d(window), q(window);
+			for (bool blind : {false, true})
+				for (double s : starts)
+					for (double sign : {1.0, -1.0}) {
+						if (blind && (sign < 0 ||
+						              s < 0x1p-966))
+							continue;
+						std::uint64_t b =
+						    std::bit_cast<std::uint64_t>(
+						        sign * s);
+						for (long i = 0; i < window; ++i)
+							d[i] = std::bit_cast<
+							    double>(b + i);
+						k->thirds(d.size(), d.data(),
+						          q.data(), blind, down);
+						long wrong = 0;
+						for (long i = 0; i < window; ++i)
+							wrong += !same_bits(
+							    q[i], d[i] / 3.0);
+						EXPECT_EQ(wrong, 0)
+						    << k->name
+						    << (blind ? " blind" : "")
+						    << " from " << hex(sign * s);
+					}
+		});
+	}
+	if (!any)
+		GTEST_SKIP() << "no kernel here divides by 3 without a divide";
+}
+
+// Exception flags.  The union of the flags the scalar calls raise on the
+// elements, against those one array call raises, for arguments that raise
+// few flags of their own (zeros, negatives, infinities, NaNs, exact roots)
+// and those that raise overflow or underflow somewhere (the largest
+// numbers, subnormal and tiny ones), alone, in pairs, and amid ordinary
+// values at several lengths.
+const double flag_rows[] = {0.0,
+                            -0.0,
+                            -1.0,
+                            HUGE_VAL,
+                            -HUGE_VAL,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::signaling_NaN(),
+                            DBL_MAX,
+                            0x1p1022,
+                            0x1.8p1022,
+                            0x1.122675890c736p-1022,
+                            0x1p-1022,
+                            0x1p-1074,
+                            1.0,
+                            27.0,
+                            16.0,
+                            0x1p-4,
+                            0x1p-600,
+                            1e300};
+
+int flags_of(const std::function<void()> &f)
+{
+	std::feclearexcept(FE_ALL_EXCEPT);
+	f();
+	return std::fetestexcept(FE_ALL_EXCEPT);
+}
+
+std::string flag_names(int f)
+{
+	std::string s;
+	const struct {
+		int flag;
+		const char *name;
+	} names[] = {{FE_INEXACT, "inexact"},
+	             {FE_UNDERFLOW, "underflow"},
+	             {FE_OVERFLOW, "overflow"},
+	             {FE_DIVBYZERO, "divide-by-zero"},
+	             {FE_INVALID, "invalid"}};
+	for (const auto &n : names)
+		if (f & n.flag)
+			s += std::string(s.empty() ? "" : " ") + n.name;
+	return s.empty() ? "none" : s;
+}
+
+void expect_no_extra_flags(const tavo::Kernel &k, const Root &r,
+                           const std::vector<double> &args)
+{
+	auto in = exactly(args);
+	std::vector<double> out(args.size());
+	int scalar = flags_of([&] {
+		for (double a : args) {
+			volatile double v = r.scalar(a);
+			(void)v;
+		}
+	});
+	int array = flags_of(
+	    [&] { r.array(k, args.size(), in.get(), out.data()); });
+	EXPECT_EQ(array & ~scalar, 0)
+	    << k.name << " " << r.name << " on " << args.size()
+	    << " elements from " << hex(args[0]) << ": the array raises "
+	    << flag_names(array) << ", the scalar calls " << flag_names(scalar);
+}
+
+TEST(Kernels, NoExceptionFlagTheScalarCallsWouldNotRaise)
+{
+	std::vector<std::vector<double>> cases;
+	for (double a : flag_rows) {
+		cases.push_back({a});
+		for (double b : flag_rows)
+			cases.push_back({a, b});
+		// Amid values with no exact root, which raise inexact alone.
+		for (std::size_t n : {5, 32, 33, 64, 65, 600}) {
+			std::vector<double> v(n, 2.0);
+			v[n / 2] = a;
+			cases.push_back(v);
+			cases.push_back(std::vector<double>(n, a));
+		}
+	}
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			for (const Root &r : roots)
+				for (const auto &c : cases)
+					expect_no_extra_flags(*k, r, c);
+		});
+}
+
+// Whether f runs to its end in a child process with traps on for `traps`.
+bool survives(int traps, const std::function<void()> &f)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		std::feclearexcept(FE_ALL_EXCEPT);
+		feenableexcept(traps);
+		f();
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A caller with traps on survives any array whose scalar calls it survives.
+TEST(Kernels, TrapsKillNoCallerTheScalarCallsSpare)
+{
+#if !defined(__x86_64__)
+	GTEST_SKIP() << "traps are tested on x86-64";
+#else
+	const int traps[] = {FE_OVERFLOW, FE_UNDERFLOW, FE_INVALID,
+	                     FE_DIVBYZERO};
+	for (const tavo::Kernel *k : runnable())
+		for (const Root &r : roots)
+			for (double a : flag_rows)
+				for (int t : traps)
+					for (std::size_t n : {1, 40}) {
+						std::vector<double> v(n, 2.0);
+						v[0] = a;
+						bool scalar = survives(t, [&] {
+							for (double x : v) {
+								volatile double
+								    y = r.scalar(x);
+								(void)y;
+							}
+						});
+						if (!scalar)
+							continue;
+						std::vector<double> out(n);
+						EXPECT_TRUE(survives(t, [&] {
+							r.array(*k, n, v.data(),
+							        out.data());
+						}))
+						    << k->name << " " << r.name
+						    << "(" << hex(a) << ", n = "
+						    << n << ") dies with trap "
+						    << flag_names(t)
+						    << "; the scalar calls do not";
+					}
+#endif
+}
+
+#ifdef TAVO_TEST_MXCSR
+constexpr unsigned ftz = 0x8000; // MXCSR bit 15
+constexpr unsigned daz = 0x0040; // MXCSR bit 6
+
+// Sets MXCSR bits for a scope (the test's doing; the library never touches
+// the register).
+class Mxcsr
+{
+      public:
+	explicit Mxcsr(unsigned set) : saved_(_mm_getcsr())
+	{
+		_mm_setcsr(saved_ | set);
+	}
+	~Mxcsr()
+	{
+		_mm_setcsr(saved_);
+	}
+
+      private:
+	unsigned saved_;
+};
+#endif
+
+// Under flush-to-zero and denormals-are-zero (a process that loads any
+// library linked with -ffast-math has both), the arrays still give the
+// scalar function's bits, whatever those are there.  Rows once found to
+// differ under DAZ rounding down, then the corpus.
+TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
+{
+#ifndef TAVO_TEST_MXCSR
+	GTEST_SKIP() << "no MXCSR on this processor";
+#else
+	std::vector<double> args = {-0x1.a4135689d0c1dp+82,
+	                            -0x1.8ff568a257ff3p+97,
+	                            0x1.000000000030dp+515};
+	const std::vector<double> corpus =
+	    tavo_args::array_corpus(tavo_args::seed() + 31);
+	args.insert(args.end(), corpus.begin(), corpus.end());
+	const struct {
+		const char *name;
+		unsigned bits;
+	} settings[] = {{"FTZ", ftz}, {"DAZ", daz}, {"FTZ+DAZ", ftz | daz}};
+	for (const auto &s : settings)
+		for (const tavo::Kernel *k : runnable())
+			in_every_mode([&](const Mode &) {
+				SCOPED_TRACE(s.name);
+				for (const Root &r : roots) {
+					std::vector<double> got(args.size()),
+					    want(args.size());
+					{
+						Mxcsr on(s.bits);
+						r.array(*k, args.size(),
+						        args.data(), got.data());
+						for (std::size_t i = 0;
+						     i < args.size(); ++i)
+							want[i] =
+							    r.scalar(args[i]);
+					}
+					long wrong = 0;
+					for (std::size_t i = 0; i < args.size();
+					     ++i)
+						if (!same_bits(got[i], want[i]) &&
+						    wrong++ < 10)
+							ADD_FAILURE()
+							    << k->name << " "
+							    << r.name << "("
+							    << hex(args[i])
+							    << ") is "
+							    << hex(got[i])
+							    << ", scalar "
+							    << hex(want[i]);
+					EXPECT_EQ(wrong, 0) << k->name << " "
+					                    << r.name;
+				}
+			});
+#endif
+}
+
+// Stack.  An array call runs on a stack of its own, painted beforehand,
+// and the deepest byte it changed gives what it took.  The documented
+// bounds: 4 KB for arrays of at most 64 elements, 20 KB for any.
+constexpr std::size_t short_bound = 4096, any_bound = 20480;
+
+struct StackRun {
+	const tavo::Kernel *kernel;
+	const Root *root;
+	std::size_t n;
+	const double *a;
+	double *out;
+};
+
+StackRun *current_run;
+ucontext_t caller_context, run_context;
+
+void run_on_own_stack()
+{
+	StackRun &r = *current_run;
+	r.root->array(*r.kernel, r.n, r.a, r.out);
+}
+
+// The bytes of stack the call took, on a painted stack of `size` bytes
+// with a guard page below it.  (What lives across the context switch is
+// kept in static storage, which getcontext cannot clobber.)
+struct OwnStack {
+	unsigned char *map, *stack;
+	std::size_t size, page;
+};
+OwnStack own;
+
+std::size_t stack_taken(StackRun run, std::size_t size)
+{
+	own.page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	own.size = (size + own.page - 1) / own.page * own.page;
+	void *m = mmap(nullptr, own.size + own.page, PROT_READ | PROT_WRITE,
+	               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (m == MAP_FAILED)
+		return ~std::size_t{0};
+	own.map = static_cast<unsigned char *>(m);
+	mprotect(own.map, own.page, PROT_NONE);
+	own.stack = own.map + own.page;
+	std::memset(own.stack, 0xa5, own.size);
+	static StackRun saved;
+	saved = run;
+	current_run = &saved;
+	getcontext(&run_context);
+	run_context.uc_stack.ss_sp = own.stack;
+	run_context.uc_stack.ss_size = own.size;
+	run_context.uc_link = &caller_context;
+	makecontext(&run_context, run_on_own_stack, 0);
+	swapcontext(&caller_context, &run_context);
+	std::size_t untouched = 0;
+	while (untouched < own.size && own.stack[untouched] == 0xa5)
+		++untouched;
+	munmap(own.map, own.size + own.page);
+	return own.size - untouched;
+}
+
+TEST(Kernels, StackWithinTheDocumentedBounds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
+#else
+	for (const tavo::Kernel *k : runnable())
+		for (const Root &r : roots)
+			for (std::size_t n : {1, 33, 64, 65, 512, 2000}) {
+				std::vector<double> out(n);
+				// The worst chunk: every element far from 1,
+				// rounding down (both blind runs and the
+				// bridge between them).
+				std::vector<double> a(n);
+				for (std::size_t i = 0; i < n; ++i)
+					a[i] = i % 2 ? 1e300 : 0x1.3p-700;
+				tavo_test::RoundingGuard down(FE_DOWNWARD);
+				std::size_t taken = stack_taken(
+				    {k, &r, n, a.data(), out.data()}, 65536);
+				std::size_t bound =
+				    n <= 64 ? short_bound : any_bound;
+				EXPECT_LE(taken, bound)
+				    << k->name << " " << r.name
+				    << ", n = " << n;
+				RecordProperty(std::string(k->name) + "_" +
+				                   r.name + "_" +
+				                   std::to_string(n),
+				               static_cast<int>(taken));
+			}
+#endif
+}
+
+// What a thread's stack holds before its start routine runs (glibc keeps
+// the thread's descriptor and static TLS there): measured on a thread of
+// ample stack, from the top of the stack to the start routine's frame.
+std::size_t thread_overhead()
+{
+	static std::size_t overhead;
+	pthread_t t;
+	pthread_create(
+	    &t, nullptr,
+	    [](void *) -> void * {
+		    pthread_attr_t attr;
+		    pthread_getattr_np(pthread_self(), &attr);
+		    void *addr;
+		    std::size_t size;
+		    pthread_attr_getstack(&attr, &addr, &size);
+		    pthread_attr_destroy(&attr);
+		    char *top = static_cast<char *>(addr) + size;
+		    overhead = static_cast<std::size_t>(
+		        top - static_cast<char *>(__builtin_frame_address(0)));
+		    return nullptr;
+	    },
+	    nullptr);
+	pthread_join(t, nullptr);
+	return overhead;
+}
+
+// And on threads whose stacks are the bounds plus a margin of 1 KB beyond
+// what the thread itself holds (pthread_attr_setstacksize; its least size
+// is 16 KiB here, so the short arrays run on a guarded stack of their
+// bound plus the margin instead).
+TEST(Kernels, RunOnSmallStacks)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
+#else
+	const std::size_t margin = 1024;
+	std::vector<double> a(2000);
+	for (std::size_t i = 0; i < a.size(); ++i)
+		a[i] = i % 2 ? -1e300 : 0x1.3p-700;
+	const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	const std::size_t thread_stack =
+	    (any_bound + thread_overhead() + margin + page - 1) / page * page;
+	for (const tavo::Kernel *k : runnable())
+		for (const Root &r : roots) {
+			tavo_test::RoundingGuard down(FE_DOWNWARD);
+			std::vector<double> out(a.size());
+			StackRun run{k, &r, 64, a.data(), out.data()};
+			// Within the guarded stack, or it would have crashed.
+			EXPECT_LE(stack_taken(run, short_bound + margin),
+			          short_bound + margin);
+			pthread_attr_t attr;
+			pthread_attr_init(&attr);
+			ASSERT_EQ(pthread_attr_setstacksize(&attr, thread_stack),
+			          0);
+			run.n = a.size();
+			pthread_t t;
+			ASSERT_EQ(pthread_create(
+			              &t, &attr,
+			              [](void *p) -> void * {
+				              StackRun &s =
+				                  *static_cast<StackRun *>(p);
+				              s.root->array(*s.kernel, s.n, s.a,
+				                            s.out);
+				              return nullptr;
+			              },
+			              &run),
+			          0);
+			pthread_join(t, nullptr);
+			pthread_attr_destroy(&attr);
+			EXPECT_EQ(expect_scalar_bits(*k, r, a.data(),
+			                             out.data(), a.size()),
+			          0);
+		}
+#endif
+}
+
+} // namespace

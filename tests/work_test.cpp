@@ -1,0 +1,265 @@
+// The arrays' work, in the traced build.  A shortcut that stops being taken
+// keeps every bit and only costs time, so each one the arrays rely on is
+// pinned here by counts, never timings: blind runs never redone and never
+// leaving far passes to the full passes, rechecks that restore the bits
+// when a plan overshoots, the full passes per element against the literal
+// iteration, the rounds of the cube root's lockstep groups, the blocks near
+// 1, and the kernel the library's array functions take.
+
+#include "array_corpus.h"
+#include "fp_test.h"
+#include "reference.h"
+#include "trace.h"
+
+#include "tavo/kernel.h"
+#include "tavo/roots.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using tavo_test::hex;
+using tavo_test::in_every_mode;
+using tavo_test::Mode;
+using tavo_test::same_bits;
+using tavo_trace::Kind;
+
+std::vector<const tavo::Kernel *> runnable()
+{
+	std::vector<const tavo::Kernel *> v;
+	for (const tavo::Kernel *k : tavo::kernels())
+		if (k->runs_here())
+			v.push_back(k);
+	return v;
+}
+
+std::vector<double> log_uniform(double lo, double hi, std::size_t n,
+                                std::uint64_t seed, bool both_signs)
+{
+	std::mt19937_64 rng(seed);
+	std::uniform_real_distribution<double> u(std::log(lo), std::log(hi));
+	std::vector<double> v(n);
+	for (std::size_t i = 0; i < n; ++i)
+		v[i] = (both_signs && i % 2 ? -1.0 : 1.0) * std::exp(u(rng));
+	return v;
+}
+
+long failures_against_scalar(const std::vector<double> &args,
+                             const std::vector<double> &got,
+                             double (*scalar)(double), const char *what)
+{
+	long wrong = 0;
+	for (std::size_t i = 0; i < args.size(); ++i) {
+		double want = scalar(args[i]);
+		if (!same_bits(got[i], want) && wrong++ < 10)
+			ADD_FAILURE() << what << "(" << hex(args[i]) << ") is "
+			              << hex(got[i]) << ", scalar " << hex(want);
+	}
+	return wrong;
+}
+
+// No blind run is ever redone on the corpus (an estimate of their number
+// that runs past the far passes would show up here, not in the bits), and
+// none leaves far passes to the full passes, where one element left far
+// above its root holds up all its lanes: every estimate entering them has
+// g^3 / x below 2^(max_far + 1), a few far passes from their end.
+TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
+{
+	const int max_far = 62;
+	const std::vector<double> args = tavo_args::array_corpus(99);
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			std::vector<double> c(args.size());
+			tavo_trace::reset();
+			tavo::cube_roots(*k, args.size(), args.data(), c.data());
+			int far = 0;
+			double x = 0.0;
+			bool have_x = false;
+			for (const tavo_trace::Step &s : tavo_trace::steps) {
+				if (s.kind != Kind::lockstep)
+					continue;
+				if (have_x)
+					far = std::max(far,
+					               3 * std::ilogb(s.value) -
+					                   std::ilogb(x));
+				x = s.value;
+				have_x = !have_x;
+			}
+			EXPECT_EQ(tavo_trace::count(Kind::recheck), 0) << k->name;
+			EXPECT_LE(far, max_far) << k->name;
+			EXPECT_EQ(failures_against_scalar(args, c, _TavoCubeRoot,
+			                                  k->name),
+			          0);
+		});
+}
+
+// A plan made to overshoot (the traced planner adds passes to every run)
+// fails its check, and the element restarts in scalar code: rechecks are
+// counted, and the bits stay the scalar function's.
+TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
+{
+	const std::vector<double> args =
+	    log_uniform(1e-300, 1e300, 2000, 17, true);
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			std::vector<double> c(args.size());
+			tavo_trace::reset();
+			tavo_trace::extra_blind_passes = 40;
+			tavo::cube_roots(*k, args.size(), args.data(), c.data());
+			tavo_trace::extra_blind_passes = 0;
+			EXPECT_GT(tavo_trace::count(Kind::recheck), 1000)
+			    << k->name;
+			EXPECT_EQ(failures_against_scalar(args, c, _TavoCubeRoot,
+			                                  k->name),
+			          0);
+		});
+}
+
+// Full passes an array makes (in scalar code and in lanes), against the
+// literal iteration's passes that are not far passes, summed over the
+// elements.
+struct Work {
+	long made = 0, needed = 0;
+};
+
+Work square_root_work(const tavo::Kernel &k, const std::vector<double> &args,
+                      bool down)
+{
+	Work w;
+	std::vector<double> out(args.size());
+	tavo_trace::reset();
+	tavo::square_roots(k, args.size(), args.data(), out.data());
+	for (const tavo_trace::Step &s : tavo_trace::steps)
+		if (s.kind == Kind::round)
+			w.made += s.passes;
+	// The scalar code's full passes (the steps count passes so far).
+	long before = 0;
+	for (const tavo_trace::Step &s : tavo_trace::steps)
+		if (s.kind == Kind::full) {
+			w.made += 1;
+			before = s.passes;
+		}
+	(void)before;
+	for (double a : args) {
+		std::vector<double> trail;
+		ref::square_root_iteration(a, &trail);
+		long far = 0;
+		for (std::size_t i = 1; i < trail.size(); ++i) {
+			double g = trail[i - 1];
+			double p = down ? std::nextafter(g, 0.0) : g;
+			if (trail[i] != g - p * 0.5)
+				break;
+			++far;
+		}
+		w.needed += static_cast<long>(trail.size()) - far;
+	}
+	return w;
+}
+
+// The square root's far passes are jumped in every kernel: at most 4 of
+// them an element are left to full passes (the scalar bound of the Work
+// tests), on each range.
+TEST(ArrayWork, SquareRootJumpsTheFarPasses)
+{
+	const double ranges[][2] = {
+	    {0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}, {0x1p-1022, 0x1p-900}};
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &m) {
+			const bool down =
+			    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
+			for (const auto &r : ranges) {
+				auto args = log_uniform(r[0], r[1], 1000, 23, false);
+				Work w = square_root_work(*k, args, down);
+				EXPECT_LE(w.made, w.needed + 4 * 1000)
+				    << k->name << " on [" << r[0] << ", " << r[1]
+				    << "]: " << w.made << " full passes, "
+				    << w.needed << " needed";
+			}
+		});
+}
+
+// The cube root's lockstep groups on [1e-6, 1e6], arguments of both signs:
+// the rounds a group of lanes runs, on average, stay near the passes its
+// elements need, as the jobs are grouped by the work left (17.6 rounds a
+// group in the portable kernel, 18.5 in AVX2's, in every mode).
+TEST(ArrayWork, CubeRootGroupsEndTogether)
+{
+	const auto args = log_uniform(1e-6, 1e6, 4096, 29, true);
+	for (const tavo::Kernel *k : runnable())
+		in_every_mode([&](const Mode &) {
+			std::vector<double> out(args.size());
+			tavo_trace::reset();
+			tavo::cube_roots(*k, args.size(), args.data(),
+			                 out.data());
+			long rounds = 0, width = 0;
+			for (const tavo_trace::Step &s : tavo_trace::steps)
+				if (s.kind == Kind::round) {
+					++rounds;
+					width = std::max(width, s.passes);
+				}
+			// The lanes of a group: those of its first round.
+			double per_group = static_cast<double>(rounds * width) /
+			                   static_cast<double>(args.size());
+			EXPECT_LE(per_group, 20.0)
+			    << k->name << ": " << rounds << " rounds of "
+			    << width << " lanes for " << args.size()
+			    << " elements";
+		});
+}
+
+// An array of magnitudes near 1 goes through a kernel's blocks near 1 whole.
+TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
+{
+	auto args = log_uniform(0x1p-5, 0x1p10, 64 * 32, 31, true);
+	args[0] = 0x1p-5;
+	args[1] = -0x1p10;
+	bool any = false;
+	for (const tavo::Kernel *k : runnable()) {
+		if (!k->cube_near_one)
+			continue;
+		any = true;
+		in_every_mode([&](const Mode &) {
+			std::vector<double> out(args.size());
+			tavo_trace::reset();
+			tavo::cube_roots(*k, args.size(), args.data(),
+			                 out.data());
+			EXPECT_EQ(tavo_trace::count(Kind::near_one),
+			          static_cast<long>(args.size() / 32))
+			    << k->name;
+			EXPECT_EQ(failures_against_scalar(args, out,
+			                                  _TavoCubeRoot, k->name),
+			          0);
+		});
+	}
+	if (!any)
+		GTEST_SKIP() << "no kernel here takes blocks near 1";
+}
+
+// The library's array functions take the best kernel this processor runs:
+// on x86-64 with AVX2 and FMA, the AVX2 one.
+TEST(ArrayWork, ArrayFunctionsTakeTheBestKernel)
+{
+	std::string want = "portable";
+#if defined(__x86_64__)
+	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+		want = "avx2";
+#endif
+	double a = 2.0, r;
+	for (auto fn : {_TavoCubeRootArray, _TavoSquareRootArray}) {
+		tavo_trace::reset();
+		fn(1, &a, &r);
+		ASSERT_EQ(tavo_trace::count(Kind::kernel), 1);
+		long index = 0;
+		for (const tavo_trace::Step &s : tavo_trace::steps)
+			if (s.kind == Kind::kernel)
+				index = s.passes;
+		EXPECT_EQ(tavo::kernels()[static_cast<std::size_t>(index)]->name,
+		          want);
+	}
+}
+
+} // namespace
