@@ -271,7 +271,8 @@ void square_roots(const Kernel &k, std::size_t n, const double *a,
                   double *root)
 {
 	if (k.square_lanes) {
-		k.square_lanes(n, a, root);
+		if (k.square_lanes(n, a, root))
+			return;
 		/* In place, an element the lanes took now holds its root, a
 		 * positive normal number too, so it is not taken again. */
 		for (std::size_t i = 0; i < n; ++i)

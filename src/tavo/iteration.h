@@ -113,9 +113,9 @@ inline double sqrt_pass(double a, double &g)
  * estimate.  A NaN in either makes the comparison false and ends the loop. */
 inline bool another_pass(double delta, double g)
 {
-	if (delta < 0.0)
-		delta = -delta;
-	return delta >= g * eps;
+	/* |delta| by clearing the sign bit, as a branch on the sign would
+	 * give it; the builtin is an instruction, not a call. */
+	return __builtin_fabs(delta) >= g * eps;
 }
 
 /* The tiny-argument rule of the cube root.  The plain iteration breaks

@@ -53,12 +53,12 @@ struct Kernel {
 	 * written, for any other block. */
 	bool (*cube_near_one)(const double *a, double *root);
 
-	/* Optional (null for none).  The square roots of the n <= 512
-	 * arguments that are positive normal numbers, straight from the
+	/* Optional (null for none).  The square roots of the n arguments
+	 * that are positive normal numbers, straight from the
 	 * arguments: first pass, jump, full passes; every other element gets
 	 * its argument back in root[i] (so that in place it is still there
-	 * for the array code). */
-	void (*square_lanes)(std::size_t n, const double *a, double *root);
+	 * for the array code).  True when it took every element. */
+	bool (*square_lanes)(std::size_t n, const double *a, double *root);
 
 	/* Optional (null when it divides by 3 with the divide).  q[i] =
 	 * d[i] / 3 as its passes compute it: by (A) of third.h, or by (B)

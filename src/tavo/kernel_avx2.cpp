@@ -19,6 +19,9 @@
 #include <immintrin.h>
 
 #define TAVO_AVX2 __attribute__((target("avx2,fma")))
+/* The pass loops are inlined where they run, so that their vectors stay in
+ * registers. */
+#define TAVO_AVX2_INLINE inline __attribute__((target("avx2,fma"), always_inline))
 
 namespace tavo
 {
@@ -81,7 +84,7 @@ TAVO_AVX2 __m256d first_guess(__m256d x, double above_one, double below_one)
  * just one round, `once`); a lane that has stopped keeps its estimate.
  */
 template <bool cube>
-TAVO_AVX2 void lockstep_passes(__m256d *g, const __m256d *x, __m256d *going,
+TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x, __m256d *going,
                                bool once)
 {
 	const __m256d half = _mm256_set1_pd(0.5);
@@ -361,9 +364,11 @@ TAVO_AVX2 __m256d jump_downward(__m256d g, __m256d x, __m256i can,
  * other arguments hold g = x = 1 and give the argument back.  As in
  * sqrt_start, the direction is asked only when some lane has a jump to make.
  */
-TAVO_AVX2 void square_lanes(std::size_t n, const double *a, double *root)
+TAVO_AVX2 bool square_lanes(std::size_t n, const double *a, double *root)
 {
+	static_assert(wide <= 32, "a bit a lane in `mask`");
 	const __m256d one = _mm256_set1_pd(1.0);
+	bool all_taken = true;
 	for (std::size_t first = 0; first < n; first += wide) {
 		std::size_t m = std::min(wide, n - first);
 		/* Absent lanes hold 0, which no lane takes. */
@@ -400,13 +405,27 @@ TAVO_AVX2 void square_lanes(std::size_t n, const double *a, double *root)
 			}
 		}
 		lockstep_passes<false>(g, x, going, false);
-		for (std::size_t k = 0; k < vectors; ++k)
-			_mm256_store_pd(
-			    in + 4 * k,
-			    _mm256_blendv_pd(_mm256_load_pd(in + 4 * k), g[k],
-			                     ordinary[k]));
-		std::copy(in, in + m, root + first);
+		std::uint32_t mask = 0;
+		for (std::size_t k = 0; k < vectors; ++k) {
+			g[k] = _mm256_blendv_pd(_mm256_load_pd(in + 4 * k), g[k],
+			                        ordinary[k]);
+			mask |= static_cast<std::uint32_t>(
+			            _mm256_movemask_pd(ordinary[k]))
+			        << (4 * k);
+		}
+		const std::uint32_t present =
+		    m == wide ? ~0u : (1u << m) - 1;
+		all_taken &= (mask & present) == present;
+		if (m == wide) {
+			for (std::size_t k = 0; k < vectors; ++k)
+				_mm256_storeu_pd(root + first + 4 * k, g[k]);
+		} else {
+			for (std::size_t k = 0; k < vectors; ++k)
+				_mm256_store_pd(in + 4 * k, g[k]);
+			std::copy(in, in + m, root + first);
+		}
 	}
+	return all_taken;
 }
 
 TAVO_AVX2 void thirds(std::size_t n, const double *d, double *q, bool blind,

@@ -41,59 +41,8 @@
 
 namespace tavo
 {
-namespace
-{
 
-/* The fixed-point logarithms' unit, and their error, rounded up. */
-constexpr int fixed = 128;
-constexpr int log_error = 12; /* (0.086 + 1/128) * 128 = 12.0 */
-
-/* log2(v) * 128 + 1023 * 128, from below within log_error. */
-int log2_fixed(double v)
-{
-	return static_cast<int>(bits(v) >> 45);
-}
-
-/* 3 log2(g) - log2(x), in 128ths: log2(g^3 / x), from below within four
- * times log_error. */
-int cube_over_x(const Job &j)
-{
-	return 3 * log2_fixed(j.g) - log2_fixed(j.x) - 2 * 1023 * fixed;
-}
-
-/* A far pass takes g to about 2g/3: log2(g^3) falls by 3 log2(3/2) =
- * 1.755, and log2(g^2) by 1.170, in 128ths 224.6 and 149.8, rounded up so
- * that a count made with them never runs long. */
-constexpr int cube_drop = 225;
-constexpr int square_drop = 150;
-
-/* A pass is far while x/g^3 < 2^-54: the quotient then lies below
- * g * 2^-54, under half an ulp of g and under the gap below it.  The blind
- * run ends one pass early, kept in reserve, and the pass after it is
- * checked. */
-constexpr int far_bound = 54 * fixed;
-constexpr int blind_threshold = far_bound + log_error + cube_drop;
-static_assert(blind_threshold == 7149);
-
-/* Rounding down, g - q is g only for q = 0: the quotient underflows while
- * g^2 > x * 2^1074 (or g^2 overflows), and the run must end before it
- * stops doing so.  2 log2(g) - log2(x) from the fixed-point logarithms is
- * within 0.1 of the truth; 0.2 more are kept in reserve: 0.3 in all. */
-constexpr int underflow_bound = 1074 * fixed;
-constexpr int zero_margin = 3 * fixed / 10;
-static_assert(zero_margin == 38);
-
-/* The runs of zero quotients end a few passes early (the margin above is
- * under one pass, the logarithms' error under another); this many passes
- * one by one cover the rest, and a job that needs more is planned again. */
-constexpr int bridge_passes = 16;
-
-/* From an estimate g below the root, the first pass gives about
- * x/(3 g^2), so log2(g^3/x) becomes -2 log2(g^3/x) - log2(27), and
- * log2(27) = 4.755 is 608.6 in 128ths. */
-constexpr int log2_27 = 608;
-
-} // namespace
+using namespace plan;
 
 bool Direction::down()
 {
@@ -221,17 +170,6 @@ std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
 		from = to;
 	}
 	return n;
-}
-
-/* From log2(g^3/x): the far passes lower it by cube_drop each, and from an
- * estimate below the root the first pass throws it as above; classes of
- * two passes. */
-int full_pairs_left(const Job &j)
-{
-	int r = cube_over_x(j);
-	if (r < 0)
-		r = std::max(-2 * r - log2_27, 0);
-	return r / (2 * cube_drop);
 }
 
 } // namespace tavo

@@ -7,6 +7,8 @@
 #ifndef TAVO_PLAN_H
 #define TAVO_PLAN_H
 
+#include "iteration.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -61,8 +63,74 @@ void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
 std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
                         std::uint16_t *scratch);
 
-/* Rounds of full cube-root passes a job has left, about, in pairs. */
-int full_pairs_left(const Job &j);
+/* The plan's constants, each from the arithmetic it comes from (plan.cpp
+ * says why the counts made with them are safe). */
+namespace plan
+{
+
+/* The fixed-point logarithms' unit, and their error, rounded up. */
+inline constexpr int fixed = 128;
+inline constexpr int log_error = 12; /* (0.086 + 1/128) * 128 = 12.0 */
+
+/* log2(v) * 128 + 1023 * 128, from below within log_error. */
+inline int log2_fixed(double v)
+{
+	return static_cast<int>(bits(v) >> 45);
+}
+
+/* 3 log2(g) - log2(x), in 128ths: log2(g^3 / x), from below within four
+ * times log_error. */
+inline int cube_over_x(const Job &j)
+{
+	return 3 * log2_fixed(j.g) - log2_fixed(j.x) - 2 * 1023 * fixed;
+}
+
+/* A far pass takes g to about 2g/3: log2(g^3) falls by 3 log2(3/2) =
+ * 1.755, and log2(g^2) by 1.170, in 128ths 224.6 and 149.8, rounded up so
+ * that a count made with them never runs long. */
+inline constexpr int cube_drop = 225;
+inline constexpr int square_drop = 150;
+
+/* A pass is far while x/g^3 < 2^-54: the quotient then lies below
+ * g * 2^-54, under half an ulp of g and under the gap below it.  The blind
+ * run ends one pass early, kept in reserve, and the pass after it is
+ * checked. */
+inline constexpr int far_bound = 54 * fixed;
+inline constexpr int blind_threshold = far_bound + log_error + cube_drop;
+static_assert(blind_threshold == 7149);
+
+/* Rounding down, g - q is g only for q = 0: the quotient underflows while
+ * g^2 > x * 2^1074 (or g^2 overflows), and the run must end before it
+ * stops doing so.  2 log2(g) - log2(x) from the fixed-point logarithms is
+ * within 0.1 of the truth; 0.2 more are kept in reserve: 0.3 in all. */
+inline constexpr int underflow_bound = 1074 * fixed;
+inline constexpr int zero_margin = 3 * fixed / 10;
+static_assert(zero_margin == 38);
+
+/* The runs of zero quotients end a few passes early (the margin above is
+ * under one pass, the logarithms' error under another); this many passes
+ * one by one cover the rest, and a job that needs more is planned again. */
+inline constexpr int bridge_passes = 16;
+
+/* From an estimate g below the root, the first pass gives about
+ * x/(3 g^2), so log2(g^3/x) becomes -2 log2(g^3/x) - log2(27), and
+ * log2(27) = 4.755 is 608.6 in 128ths. */
+inline constexpr int log2_27 = 608;
+
+} // namespace plan
+
+/* Full cube-root passes a job has left, about, in pairs, from log2(g^3/x):
+ * the far passes lower it by cube_drop each, and from an estimate below the
+ * root the first pass throws it as above. */
+inline int full_pairs_left(const Job &j)
+{
+	using namespace plan;
+	int r = cube_over_x(j);
+	if (r < 0)
+		r = std::max(-2 * r - log2_27, 0);
+	return r / (2 * cube_drop);
+}
+
 
 /*
  * The full passes take the jobs grouped by the work they have left:
