@@ -1,6 +1,7 @@
 // The array functions against the scalar ones, bit for bit, in all four
-// rounding modes, through the library as callers link it (the dispatched
-// kernel).  The traced build checks each kernel on its own (trace_test.cpp).
+// rounding modes, through the shared library as callers link it (the
+// dispatched kernel).  kernels_test.cpp runs every kernel on its own, at
+// every length and alignment, in place, across chunks.
 
 #include "array_corpus.h"
 #include "fp_test.h"
@@ -12,7 +13,6 @@
 namespace
 {
 
-using tavo_test::all_modes;
 using tavo_test::hex;
 using tavo_test::RoundingGuard;
 using tavo_test::same_bits;
@@ -50,60 +50,13 @@ void expect_scalar_bits(const Pair &p, const std::vector<double> &args,
 TEST(Arrays, SameBitsAsScalarInEveryMode)
 {
 	const std::vector<double> args = tavo_args::array_corpus(20261222);
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		for (const Pair &p : pairs) {
 			std::vector<double> got(args.size());
 			p.array(args.size(), args.data(), got.data());
 			expect_scalar_bits(p, args, got, m.name);
 		}
-	}
-}
-
-// Every length up to a few chunks, at every alignment of a double within a
-// vector, and in place.
-TEST(Arrays, EveryLengthUnalignedAndInPlace)
-{
-	const std::vector<double> corpus = tavo_args::array_corpus(7);
-	const std::size_t most = 300;
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
-		for (const Pair &p : pairs)
-			for (std::size_t n = 0; n <= most; ++n) {
-				std::size_t offset = n % 4;
-				std::vector<double> args(
-				    corpus.begin() +
-				        static_cast<long>(n * 7 % 1000),
-				    corpus.begin() +
-				        static_cast<long>(n * 7 % 1000 + n));
-				std::vector<double> in(n + 4, 1.0),
-				    out(n + 4, 1.0);
-				std::copy(args.begin(), args.end(),
-				          in.begin() +
-				              static_cast<long>(offset));
-				p.array(n, in.data() + offset,
-				        out.data() + offset);
-				std::vector<double> got(
-				    out.begin() + static_cast<long>(offset),
-				    out.begin() +
-				        static_cast<long>(offset + n));
-				SCOPED_TRACE("n = " + std::to_string(n));
-				expect_scalar_bits(p, args, got, m.name);
-				// Nothing outside [0, n) is written.
-				for (std::size_t i = 0; i < offset; ++i)
-					EXPECT_BITS_EQ(out[i], 1.0);
-				for (std::size_t i = offset + n; i < out.size();
-				     ++i)
-					EXPECT_BITS_EQ(out[i], 1.0);
-				// In place.
-				p.array(n, in.data() + offset,
-				        in.data() + offset);
-				std::vector<double> same(
-				    in.begin() + static_cast<long>(offset),
-				    in.begin() + static_cast<long>(offset + n));
-				expect_scalar_bits(p, args, same, m.name);
-			}
-	}
+	});
 }
 
 TEST(Arrays, EmptyArrayTouchesNothing)

@@ -19,8 +19,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <random>
 #include <pthread.h>
+#include <random>
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -116,7 +116,8 @@ TEST(Kernels, ScalarBitsInEveryMode)
 TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 {
 	std::mt19937_64 rng(5);
-	std::uniform_real_distribution<double> near(std::log(0.5), std::log(2.0));
+	std::uniform_real_distribution<double> near(std::log(0.5),
+	                                            std::log(2.0));
 	const std::vector<double> mixed = tavo_args::array_corpus(11);
 	const struct {
 		const char *name;
@@ -131,9 +132,10 @@ TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 	     [](std::size_t, std::mt19937_64 &g,
 	        std::uniform_real_distribution<double> &u,
 	        const std::vector<double> &) { return std::exp(u(g)); }},
-	    {"mixed", [](std::size_t i, std::mt19937_64 &,
-	                 std::uniform_real_distribution<double> &,
-	                 const std::vector<double> &m) {
+	    {"mixed",
+	     [](std::size_t i, std::mt19937_64 &,
+	        std::uniform_real_distribution<double> &,
+	        const std::vector<double> &m) {
 		     return m[(i * 7919) % m.size()];
 	     }},
 	};
@@ -147,8 +149,9 @@ TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 						std::vector<double> args(n);
 						for (std::size_t i = 0; i < n;
 						     ++i)
-							args[i] = f.make(
-							    i, rng, near, mixed);
+							args[i] =
+							    f.make(i, rng, near,
+							           mixed);
 						SCOPED_TRACE(
 						    std::string(f.name) +
 						    ", n = " +
@@ -158,14 +161,16 @@ TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 						r.array(*k, n, in.get(),
 						        out.get());
 						EXPECT_EQ(expect_scalar_bits(
-						              *k, r, args.data(),
+						              *k, r,
+						              args.data(),
 						              out.get(), n),
 						          0)
 						    << "out of place";
 						r.array(*k, n, in.get(),
 						        in.get());
 						EXPECT_EQ(expect_scalar_bits(
-						              *k, r, args.data(),
+						              *k, r,
+						              args.data(),
 						              in.get(), n),
 						          0)
 						    << "in place";
@@ -196,11 +201,12 @@ TEST(Kernels, EveryLengthAndAlignment)
 					buf.insert(buf.end(), args.begin(),
 					           args.end());
 					auto in = exactly(buf);
-					auto out = exactly(
-					    std::vector<double>(buf.size(), guard));
+					auto out = exactly(std::vector<double>(
+					    buf.size(), guard));
 					r.array(*k, n, in.get() + offset,
 					        out.get() + offset);
-					SCOPED_TRACE("n = " + std::to_string(n));
+					SCOPED_TRACE("n = " +
+					             std::to_string(n));
 					EXPECT_EQ(expect_scalar_bits(
 					              *k, r, args.data(),
 					              out.get() + offset, n),
@@ -238,9 +244,10 @@ TEST(Kernels, DivisionByThreeIsTheDivide)
 		if (e > -1074) {
 			starts.push_back(std::ldexp(1.5, e)); // middle
 			// the last `window` doubles below 2^(e+1)
-			starts.push_back(std::bit_cast<double>(
-			    std::bit_cast<std::uint64_t>(std::ldexp(1.0, e + 1)) -
-			    window));
+			starts.push_back(
+			    std::bit_cast<double>(std::bit_cast<std::uint64_t>(
+			                              std::ldexp(1.0, e + 1)) -
+			                          window));
 		}
 	}
 	bool any = false;
@@ -254,25 +261,28 @@ TEST(Kernels, DivisionByThreeIsTheDivide)
 			for (bool blind : {false, true})
 				for (double s : starts)
 					for (double sign : {1.0, -1.0}) {
-						if (blind && (sign < 0 ||
-						              s < 0x1p-966))
+						if (blind &&
+						    (sign < 0 || s < 0x1p-966))
 							continue;
-						std::uint64_t b =
-						    std::bit_cast<std::uint64_t>(
-						        sign * s);
-						for (long i = 0; i < window; ++i)
+						std::uint64_t b = std::bit_cast<
+						    std::uint64_t>(sign * s);
+						for (long i = 0; i < window;
+						     ++i)
 							d[i] = std::bit_cast<
 							    double>(b + i);
 						k->thirds(d.size(), d.data(),
-						          q.data(), blind, down);
+						          q.data(), blind,
+						          down);
 						long wrong = 0;
-						for (long i = 0; i < window; ++i)
+						for (long i = 0; i < window;
+						     ++i)
 							wrong += !same_bits(
 							    q[i], d[i] / 3.0);
 						EXPECT_EQ(wrong, 0)
 						    << k->name
 						    << (blind ? " blind" : "")
-						    << " from " << hex(sign * s);
+						    << " from "
+						    << hex(sign * s);
 					}
 		});
 	}
@@ -341,8 +351,8 @@ void expect_no_extra_flags(const tavo::Kernel &k, const Root &r,
 			(void)v;
 		}
 	});
-	int array = flags_of(
-	    [&] { r.array(k, args.size(), in.get(), out.data()); });
+	int array =
+	    flags_of([&] { r.array(k, args.size(), in.get(), out.data()); });
 	EXPECT_EQ(array & ~scalar, 0)
 	    << k.name << " " << r.name << " on " << args.size()
 	    << " elements from " << hex(args[0]) << ": the array raises "
@@ -405,22 +415,28 @@ TEST(Kernels, TrapsKillNoCallerTheScalarCallsSpare)
 						bool scalar = survives(t, [&] {
 							for (double x : v) {
 								volatile double
-								    y = r.scalar(x);
+								    y = r.scalar(
+								        x);
 								(void)y;
 							}
 						});
 						if (!scalar)
 							continue;
 						std::vector<double> out(n);
-						EXPECT_TRUE(survives(t, [&] {
-							r.array(*k, n, v.data(),
-							        out.data());
-						}))
+						EXPECT_TRUE(survives(
+						    t,
+						    [&] {
+							    r.array(*k, n,
+							            v.data(),
+							            out.data());
+						    }))
 						    << k->name << " " << r.name
-						    << "(" << hex(a) << ", n = "
-						    << n << ") dies with trap "
+						    << "(" << hex(a)
+						    << ", n = " << n
+						    << ") dies with trap "
 						    << flag_names(t)
-						    << "; the scalar calls do not";
+						    << "; the scalar calls do "
+						       "not";
 					}
 #endif
 }
@@ -477,7 +493,8 @@ TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 					{
 						Mxcsr on(s.bits);
 						r.array(*k, args.size(),
-						        args.data(), got.data());
+						        args.data(),
+						        got.data());
 						for (std::size_t i = 0;
 						     i < args.size(); ++i)
 							want[i] =
@@ -486,7 +503,8 @@ TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 					long wrong = 0;
 					for (std::size_t i = 0; i < args.size();
 					     ++i)
-						if (!same_bits(got[i], want[i]) &&
+						if (!same_bits(got[i],
+						               want[i]) &&
 						    wrong++ < 10)
 							ADD_FAILURE()
 							    << k->name << " "
@@ -496,8 +514,8 @@ TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 							    << hex(got[i])
 							    << ", scalar "
 							    << hex(want[i]);
-					EXPECT_EQ(wrong, 0) << k->name << " "
-					                    << r.name;
+					EXPECT_EQ(wrong, 0)
+					    << k->name << " " << r.name;
 				}
 			});
 #endif
@@ -632,7 +650,8 @@ TEST(Kernels, RunOnSmallStacks)
 	std::vector<double> a(2000);
 	for (std::size_t i = 0; i < a.size(); ++i)
 		a[i] = i % 2 ? -1e300 : 0x1.3p-700;
-	const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+	const std::size_t page =
+	    static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 	const std::size_t thread_stack =
 	    (any_bound + thread_overhead() + margin + page - 1) / page * page;
 	for (const tavo::Kernel *k : runnable())
@@ -645,8 +664,8 @@ TEST(Kernels, RunOnSmallStacks)
 			          short_bound + margin);
 			pthread_attr_t attr;
 			pthread_attr_init(&attr);
-			ASSERT_EQ(pthread_attr_setstacksize(&attr, thread_stack),
-			          0);
+			ASSERT_EQ(
+			    pthread_attr_setstacksize(&attr, thread_stack), 0);
 			run.n = a.size();
 			pthread_t t;
 			ASSERT_EQ(pthread_create(

@@ -90,8 +90,7 @@ TEST(Accuracy, SquareRootWithinOneUlpInEveryBinade)
 TEST(TinyCubeRoot, FiniteSignedWithinOneUlpInEveryMode)
 {
 	const std::vector<double> args = tavo_args::tiny_cube_root_arguments();
-	for (auto m : tavo_test::all_modes) {
-		tavo_test::RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		int failures = 0;
 		for (double a : args)
 			for (double s : {a, -a}) {
@@ -106,7 +105,7 @@ TEST(TinyCubeRoot, FiniteSignedWithinOneUlpInEveryMode)
 					    << ") = " << hex(y);
 			}
 		EXPECT_EQ(failures, 0) << m.name;
-	}
+	});
 }
 
 // The oracle itself must be able to say no: a result one ulp away from a

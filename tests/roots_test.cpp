@@ -10,7 +10,6 @@
 #include <cmath>
 #include <random>
 
-using tavo_test::all_modes;
 using tavo_test::bits;
 using tavo_test::hex;
 using tavo_test::RoundingGuard;
@@ -99,8 +98,7 @@ TEST(KnownResults, PlainIterationFailsBelowTinyLimit)
 // lands one ulp above k (as for k = 1: 0x1.0000000000001p+0).
 TEST(KnownResults, ExactPowersOfIntegers)
 {
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		for (int k = 1; k <= 2000; ++k) {
 			SCOPED_TRACE(std::string(m.name) +
 			             ", k = " + std::to_string(k));
@@ -116,7 +114,7 @@ TEST(KnownResults, ExactPowersOfIntegers)
 				want = std::nextafter(x, 2 * x);
 			EXPECT_BITS_EQ(y, want);
 		}
-	}
+	});
 }
 
 struct Special {
@@ -150,14 +148,13 @@ const Special special_cases[] = {
 
 TEST(SpecialCases, AllRoundingModes)
 {
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		for (const Special &s : special_cases) {
 			SCOPED_TRACE(std::string(m.name) + " " + s.name + "(" +
 			             hex(s.arg) + ")");
 			EXPECT_BITS_EQ(s.fn(s.arg), s.result);
 		}
-	}
+	});
 }
 
 // The cube root works on the magnitude and negates at the end, so in every
@@ -165,8 +162,7 @@ TEST(SpecialCases, AllRoundingModes)
 TEST(SpecialCases, CubeRootIsOdd)
 {
 	std::mt19937_64 rng(20261222);
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		for (long i = 0; i < tavo_args::scaled(2000); ++i) {
 			double x = std::bit_cast<double>(rng() >> 1); // >= 0
 			if (!std::isfinite(x))
@@ -174,7 +170,7 @@ TEST(SpecialCases, CubeRootIsOdd)
 			SCOPED_TRACE(std::string(m.name) + " " + hex(x));
 			EXPECT_BITS_EQ(_TavoCubeRoot(-x), -_TavoCubeRoot(x));
 		}
-	}
+	});
 }
 
 // Where the plain iteration breaks down depends on the rounding mode: the
@@ -239,8 +235,7 @@ TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 	const std::vector<double> tiny =
 	    tavo_args::thin(tavo_args::tiny_cube_root_arguments());
 	args.insert(args.end(), tiny.begin(), tiny.end());
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		int failures = 0;
 		for (double a : args) {
 			if (!std::isfinite(a))
@@ -257,7 +252,7 @@ TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 			}
 		}
 		EXPECT_EQ(failures, 0) << m.name;
-	}
+	});
 }
 
 // The unit neither changes the rounding mode nor clears exception flags.
@@ -267,8 +262,7 @@ TEST(FloatingPointEnvironment, ModeAndFlagsAreLeftAlone)
 	                     FE_UNDERFLOW, FE_INVALID};
 	const double args[] = {2.0,  0x1p-1074, -0x1p-1074, 1e300,
 	                       -0.0, -1.0,      inf,        nan};
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		for (int flag : flags) {
 			std::feclearexcept(FE_ALL_EXCEPT);
 			std::feraiseexcept(flag);
@@ -283,7 +277,7 @@ TEST(FloatingPointEnvironment, ModeAndFlagsAreLeftAlone)
 				    << " cleared by a call on " << hex(a);
 			}
 		}
-	}
+	});
 	std::feclearexcept(FE_ALL_EXCEPT);
 }
 

@@ -26,7 +26,6 @@
 namespace
 {
 
-using tavo_test::all_modes;
 using tavo_test::hex;
 using tavo_test::RoundingGuard;
 using tavo_test::same_bits;
@@ -56,8 +55,7 @@ std::string follow(double (*fn)(double), const std::vector<double> &trail,
 
 void follow_all(const std::vector<double> &args)
 {
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		int failures = 0;
 		for (double a : args) {
 			std::vector<double> trail;
@@ -75,7 +73,7 @@ void follow_all(const std::vector<double> &args)
 				              << m.name << ": " << why;
 		}
 		EXPECT_EQ(failures, 0) << m.name;
-	}
+	});
 }
 
 TEST(Trace, RandomBitPatterns)
@@ -147,8 +145,7 @@ long far_passes(const std::vector<double> &trail, IsFar is_far)
 
 void pin_work(const std::vector<double> &args)
 {
-	for (auto m : all_modes) {
-		RoundingGuard guard(m.mode);
+	tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
 		const char *name = m.name;
 		// g - q for a negligible q > 0: g, or the double below g when
 		// the rounding goes down.
@@ -202,7 +199,7 @@ void pin_work(const std::vector<double> &args)
 				    << halvings << " far passes made in full";
 		}
 		EXPECT_EQ(failures, 0) << name;
-	}
+	});
 }
 
 TEST(Work, RandomBitPatterns)

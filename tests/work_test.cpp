@@ -56,8 +56,9 @@ long failures_against_scalar(const std::vector<double> &args,
 	for (std::size_t i = 0; i < args.size(); ++i) {
 		double want = scalar(args[i]);
 		if (!same_bits(got[i], want) && wrong++ < 10)
-			ADD_FAILURE() << what << "(" << hex(args[i]) << ") is "
-			              << hex(got[i]) << ", scalar " << hex(want);
+			ADD_FAILURE()
+			    << what << "(" << hex(args[i]) << ") is "
+			    << hex(got[i]) << ", scalar " << hex(want);
 	}
 	return wrong;
 }
@@ -75,7 +76,8 @@ TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
 		in_every_mode([&](const Mode &) {
 			std::vector<double> c(args.size());
 			tavo_trace::reset();
-			tavo::cube_roots(*k, args.size(), args.data(), c.data());
+			tavo::cube_roots(*k, args.size(), args.data(),
+			                 c.data());
 			int far = 0;
 			double x = 0.0;
 			bool have_x = false;
@@ -89,10 +91,11 @@ TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
 				x = s.value;
 				have_x = !have_x;
 			}
-			EXPECT_EQ(tavo_trace::count(Kind::recheck), 0) << k->name;
+			EXPECT_EQ(tavo_trace::count(Kind::recheck), 0)
+			    << k->name;
 			EXPECT_LE(far, max_far) << k->name;
-			EXPECT_EQ(failures_against_scalar(args, c, _TavoCubeRoot,
-			                                  k->name),
+			EXPECT_EQ(failures_against_scalar(
+			              args, c, _TavoCubeRoot, k->name),
 			          0);
 		});
 }
@@ -109,12 +112,13 @@ TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
 			std::vector<double> c(args.size());
 			tavo_trace::reset();
 			tavo_trace::extra_blind_passes = 40;
-			tavo::cube_roots(*k, args.size(), args.data(), c.data());
+			tavo::cube_roots(*k, args.size(), args.data(),
+			                 c.data());
 			tavo_trace::extra_blind_passes = 0;
 			EXPECT_GT(tavo_trace::count(Kind::recheck), 1000)
 			    << k->name;
-			EXPECT_EQ(failures_against_scalar(args, c, _TavoCubeRoot,
-			                                  k->name),
+			EXPECT_EQ(failures_against_scalar(
+			              args, c, _TavoCubeRoot, k->name),
 			          0);
 		});
 }
@@ -172,12 +176,14 @@ TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 			const bool down =
 			    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
 			for (const auto &r : ranges) {
-				auto args = log_uniform(r[0], r[1], 1000, 23, false);
+				auto args =
+				    log_uniform(r[0], r[1], 1000, 23, false);
 				Work w = square_root_work(*k, args, down);
 				EXPECT_LE(w.made, w.needed + 4 * 1000)
-				    << k->name << " on [" << r[0] << ", " << r[1]
-				    << "]: " << w.made << " full passes, "
-				    << w.needed << " needed";
+				    << k->name << " on [" << r[0] << ", "
+				    << r[1] << "]: " << w.made
+				    << " full passes, " << w.needed
+				    << " needed";
 			}
 		});
 }
@@ -230,8 +236,8 @@ TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
 			EXPECT_EQ(tavo_trace::count(Kind::near_one),
 			          static_cast<long>(args.size() / 32))
 			    << k->name;
-			EXPECT_EQ(failures_against_scalar(args, out,
-			                                  _TavoCubeRoot, k->name),
+			EXPECT_EQ(failures_against_scalar(
+			              args, out, _TavoCubeRoot, k->name),
 			          0);
 		});
 	}
@@ -257,8 +263,9 @@ TEST(ArrayWork, ArrayFunctionsTakeTheBestKernel)
 		for (const tavo_trace::Step &s : tavo_trace::steps)
 			if (s.kind == Kind::kernel)
 				index = s.passes;
-		EXPECT_EQ(tavo::kernels()[static_cast<std::size_t>(index)]->name,
-		          want);
+		EXPECT_EQ(
+		    tavo::kernels()[static_cast<std::size_t>(index)]->name,
+		    want);
 	}
 }
 

@@ -196,8 +196,7 @@ constexpr Identity identity;
 
 /* The square roots of at most `capacity` elements. */
 template <std::size_t capacity>
-void square_chunk(const Kernel &k, std::size_t n, const double *a,
-                  double *root)
+void square_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
 {
 	Job jobs[capacity];
 	std::size_t m = 0;
@@ -267,8 +266,7 @@ void cube_roots(const Kernel &k, std::size_t n, const double *a, double *root)
 	by_chunks<cube_chunk<short_chunk>, cube_chunk<chunk>>(k, n, a, root);
 }
 
-void square_roots(const Kernel &k, std::size_t n, const double *a,
-                  double *root)
+void square_roots(const Kernel &k, std::size_t n, const double *a, double *root)
 {
 	if (k.square_lanes) {
 		if (k.square_lanes(n, a, root))

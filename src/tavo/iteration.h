@@ -55,7 +55,16 @@
 #ifdef TAVO_TRACED
 namespace tavo::trace
 {
-enum class Kind { full, fast, jump, recheck, lockstep, round, near_one, kernel };
+enum class Kind {
+	full,
+	fast,
+	jump,
+	recheck,
+	lockstep,
+	round,
+	near_one,
+	kernel
+};
 void step(Kind kind, long passes, double value);
 /* Extra blind passes added to every planned run, to make the plan
  * overshoot and its check fail on purpose. */

@@ -21,7 +21,8 @@
 #define TAVO_AVX2 __attribute__((target("avx2,fma")))
 /* The pass loops are inlined where they run, so that their vectors stay in
  * registers. */
-#define TAVO_AVX2_INLINE inline __attribute__((target("avx2,fma"), always_inline))
+#define TAVO_AVX2_INLINE                                                       \
+	inline __attribute__((target("avx2,fma"), always_inline))
 
 namespace tavo
 {
@@ -84,8 +85,8 @@ TAVO_AVX2 __m256d first_guess(__m256d x, double above_one, double below_one)
  * just one round, `once`); a lane that has stopped keeps its estimate.
  */
 template <bool cube>
-TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x, __m256d *going,
-                               bool once)
+TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x,
+                                      __m256d *going, bool once)
 {
 	const __m256d half = _mm256_set1_pd(0.5);
 	const __m256d epsilon = _mm256_set1_pd(eps);
@@ -109,15 +110,16 @@ TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x, __m256d *goi
 				                  _mm256_mul_pd(g[k], g[k]))));
 			else
 				delta = _mm256_mul_pd(
-				    _mm256_sub_pd(g[k], _mm256_div_pd(x[k], g[k])),
+				    _mm256_sub_pd(g[k],
+				                  _mm256_div_pd(x[k], g[k])),
 				    half);
 			__m256d next = _mm256_sub_pd(g[k], delta);
 			g[k] = _mm256_blendv_pd(g[k], next, going[k]);
 			/* another_pass: |delta| >= g * 2^-52, false for a
 			 * NaN. */
-			__m256d more =
-			    _mm256_cmp_pd(_mm256_andnot_pd(sign, delta),
-			                  _mm256_mul_pd(next, epsilon), _CMP_GE_OQ);
+			__m256d more = _mm256_cmp_pd(
+			    _mm256_andnot_pd(sign, delta),
+			    _mm256_mul_pd(next, epsilon), _CMP_GE_OQ);
 			going[k] = _mm256_and_pd(going[k], more);
 			any |= _mm256_movemask_pd(going[k]);
 		}
@@ -128,9 +130,8 @@ TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x, __m256d *goi
 
 /* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
  * into vectors, with the lanes of absent or finished jobs at g = x = 1. */
-TAVO_AVX2 void load_jobs(const Job *jobs, const std::uint16_t *o,
-                         std::size_t m, __m256d *g, __m256d *x,
-                         __m256d *going)
+TAVO_AVX2 void load_jobs(const Job *jobs, const std::uint16_t *o, std::size_t m,
+                         __m256d *g, __m256d *x, __m256d *going)
 {
 	alignas(32) double tg[wide], tx[wide], tgo[wide];
 	for (std::size_t l = 0; l < wide; ++l) {
@@ -213,16 +214,19 @@ TAVO_AVX2 void blind_runs(Job *jobs, const std::uint16_t *order, std::size_t n)
 					     k < blind_vectors; ++k) {
 						__m256d p = g[k];
 						if (rounding_down)
-							p = _mm256_castsi256_pd(_mm256_sub_epi64(
-							    _mm256_castpd_si256(p),
-							    _mm256_load_si256(
-							        reinterpret_cast<
-							            const __m256i
-							                *>(
-							            step_down +
-							            4 * k))));
+							p = _mm256_castsi256_pd(
+							    _mm256_sub_epi64(
+							        _mm256_castpd_si256(
+							            p),
+							        _mm256_load_si256(
+							            reinterpret_cast<
+							                const __m256i
+							                    *>(
+							                step_down +
+							                4 * k))));
 						g[k] = _mm256_sub_pd(
-						    g[k], third_positive(p, lo));
+						    g[k],
+						    third_positive(p, lo));
 					}
 				}
 				done = j.blind;
@@ -272,8 +276,7 @@ TAVO_AVX2 bool cube_near_one(const double *a, double *root)
 /* 2e - ea - 56 from the biased exponent fields of the estimate and the
  * argument, both positive and normal (sqrt_start's `last`, times two), and
  * the lanes where it asks for a jump: still going, and at least 2. */
-TAVO_AVX2 __m256i jump_room(__m256d g, __m256d x, __m256d going,
-                            __m256i &last)
+TAVO_AVX2 __m256i jump_room(__m256d g, __m256d x, __m256d going, __m256i &last)
 {
 	__m256i eg = _mm256_srli_epi64(_mm256_castpd_si256(g), 52);
 	__m256i ex = _mm256_srli_epi64(_mm256_castpd_si256(x), 52);
@@ -340,17 +343,17 @@ TAVO_AVX2 __m256i downward_halvings(__m256i b, __m256i n)
 
 /* sqrt_start's jump, rounding downward or toward zero: checked at the
  * first and the last pass of the run. */
-TAVO_AVX2 __m256d jump_downward(__m256d g, __m256d x, __m256i can,
-                                __m256i last)
+TAVO_AVX2 __m256d jump_downward(__m256d g, __m256d x, __m256i can, __m256i last)
 {
 	const __m256i one_pass = _mm256_set1_epi64x(1);
-	__m256d g_last =
-	    _mm256_castsi256_pd(downward_halvings(_mm256_castpd_si256(g), last));
+	__m256d g_last = _mm256_castsi256_pd(
+	    downward_halvings(_mm256_castpd_si256(g), last));
 	__m256i ok = _mm256_and_si256(
-	    can, _mm256_and_si256(
-	             lanes_below(_mm256_sub_pd(g, _mm256_div_pd(x, g)), g),
-	             lanes_below(_mm256_sub_pd(g_last, _mm256_div_pd(x, g_last)),
-	                         g_last)));
+	    can,
+	    _mm256_and_si256(
+	        lanes_below(_mm256_sub_pd(g, _mm256_div_pd(x, g)), g),
+	        lanes_below(_mm256_sub_pd(g_last, _mm256_div_pd(x, g_last)),
+	                    g_last)));
 	__m256d after = _mm256_castsi256_pd(
 	    downward_halvings(_mm256_castpd_si256(g_last), one_pass));
 	return _mm256_blendv_pd(g, after, _mm256_castsi256_pd(ok));
@@ -399,7 +402,8 @@ TAVO_AVX2 bool square_lanes(std::size_t n, const double *a, double *root)
 				const bool down = rounds_down();
 				for (std::size_t k = 0; k < vectors; ++k)
 					g[k] = down ? jump_downward(g[k], x[k],
-					                            can[k], last[k])
+					                            can[k],
+					                            last[k])
 					            : jump(g[k], x[k], can[k],
 					                   last[k]);
 			}
@@ -407,14 +411,13 @@ TAVO_AVX2 bool square_lanes(std::size_t n, const double *a, double *root)
 		lockstep_passes<false>(g, x, going, false);
 		std::uint32_t mask = 0;
 		for (std::size_t k = 0; k < vectors; ++k) {
-			g[k] = _mm256_blendv_pd(_mm256_load_pd(in + 4 * k), g[k],
-			                        ordinary[k]);
+			g[k] = _mm256_blendv_pd(_mm256_load_pd(in + 4 * k),
+			                        g[k], ordinary[k]);
 			mask |= static_cast<std::uint32_t>(
 			            _mm256_movemask_pd(ordinary[k]))
 			        << (4 * k);
 		}
-		const std::uint32_t present =
-		    m == wide ? ~0u : (1u << m) - 1;
+		const std::uint32_t present = m == wide ? ~0u : (1u << m) - 1;
 		all_taken &= (mask & present) == present;
 		if (m == wide) {
 			for (std::size_t k = 0; k < vectors; ++k)

@@ -94,9 +94,9 @@ void plan_blind(Job &j, Direction &direction)
 		if (d == j.g) {
 			j.lands_below = false;
 			if (direction.down()) {
-				int over = 2 * log2_fixed(j.g) - log2_fixed(j.x) -
-				           1023 * fixed - underflow_bound -
-				           zero_margin;
+				int over = 2 * log2_fixed(j.g) -
+				           log2_fixed(j.x) - 1023 * fixed -
+				           underflow_bound - zero_margin;
 				int zero = over > 0 ? over / square_drop : 0;
 				/* When that leaves no run, the few such passes
 				 * are made here and the run planned after

@@ -18,8 +18,8 @@ namespace tavo
 
 /* One element's iteration, as far as the array code took it. */
 struct Job {
-	double x;           /* what the iteration runs on (|a|, scaled if tiny) */
-	double g;           /* the estimate */
+	double x; /* what the iteration runs on (|a|, scaled if tiny) */
+	double g; /* the estimate */
 	std::int16_t blind; /* blind passes planned for its next run; 0: none */
 	std::uint16_t index; /* in the chunk */
 	bool done;           /* the stop test has ended it */
@@ -130,7 +130,6 @@ inline int full_pairs_left(const Job &j)
 		r = std::max(-2 * r - log2_27, 0);
 	return r / (2 * cube_drop);
 }
-
 
 /*
  * The full passes take the jobs grouped by the work they have left:

@@ -77,12 +77,12 @@ namespace
  * exceeds the root), so equality means identical bits; a NaN quotient
  * compares unequal.
  */
-template <bool rounding_down>
-bool cbrt_far_passes(double x, double &cur_guess)
+template <bool rounding_down> bool cbrt_far_passes(double x, double &cur_guess)
 {
 	for (;;) {
 		double quotient = x / (cur_guess * cur_guess);
-		double negligible = rounding_down ? below(cur_guess) : cur_guess;
+		double negligible =
+		    rounding_down ? below(cur_guess) : cur_guess;
 		if (cur_guess - quotient != negligible)
 			return false;
 		double delta = negligible / 3.0;
