@@ -21,6 +21,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 
@@ -117,6 +121,34 @@ TEST(Differential, SwitchNeighbourhoods)
 	                static_cast<int>(tavo_args::scaled(256))),
 	            s);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Under flush-to-zero and denormals-are-zero, which any library linked
+// with -ffast-math switches on for its whole process, the functions give
+// other results for subnormal arguments (and subnormal intermediates), but
+// still those of the literal iteration run under the same flags: the
+// shortcuts check every prediction with the arithmetic itself, and form
+// the double below g on its bit pattern.
+TEST(Differential, UnderFlushToZeroAndDenormalsAreZero)
+{
+	const std::uint64_t s = tavo_args::seed() + 3;
+	std::vector<double> args =
+	    tavo_args::random_bit_patterns(s, tavo_args::scaled(20000));
+	auto more = tavo_args::thin(tavo_args::every_binade(s + 1, 2));
+	args.insert(args.end(), more.begin(), more.end());
+	const unsigned settings[] = {0x8000, 0x0040, 0x8040}; // FTZ, DAZ, both
+	for (unsigned bits : settings)
+		tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
+			Comparer c;
+			const unsigned saved = _mm_getcsr();
+			_mm_setcsr(saved | bits);
+			for (double a : args)
+				c.check(a, m.name);
+			_mm_setcsr(saved);
+			report(c.found, s);
+		});
+}
+#endif
 
 // The long run, opt-in: TAVO_DIFF_LONG=1000000000.
 TEST(Differential, LongRun)

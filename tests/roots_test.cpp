@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using tavo_test::bits;
@@ -253,6 +254,75 @@ TEST(SpecialCases, FiniteArgumentsGiveFiniteResultsInEveryMode)
 		}
 		EXPECT_EQ(failures, 0) << m.name;
 	});
+}
+
+// The exception flags each kind of argument raises, as the README states
+// them, in every mode: `always` are raised, nothing outside `always` and
+// `maybe` is.  A quiet NaN raises invalid where the compiler's ordered
+// comparisons signal (GCC's do, clang's do not), so it is a "maybe".
+struct Flags {
+	double a;
+	int cbrt_always, cbrt_maybe, sqrt_always, sqrt_maybe;
+};
+
+constexpr int none = 0, inexact = FE_INEXACT, invalid = FE_INVALID,
+              overflow = FE_OVERFLOW, underflow = FE_UNDERFLOW;
+
+const Flags flag_cases[] = {
+    {0.0, none, none, none, none},
+    {-0.0, none, none, none, none},
+    {-1.0, inexact, none, none, none},
+    {-inf, invalid, none, none, none},
+    {inf, invalid, none, invalid, none},
+    {nan, none, invalid, none, invalid},
+    {std::numeric_limits<double>::signaling_NaN(), invalid, none, invalid,
+     none},
+    {16.0, inexact, none, none, none}, // an exact square root
+    {2.0, inexact, none, inexact, none},
+    {0x1p508, inexact, none, inexact, none},
+    {0x1p509, overflow | inexact, none, inexact, none},
+    {0x1.fffffffffffffp+1023, overflow | inexact, none, inexact, none},
+    {0x1p-345, inexact, none, inexact, none},
+    {0x1p-346, underflow | inexact, none, inexact, none},
+    {0x1p-519, underflow | inexact, none, inexact, none},
+    {0x1p-540, underflow | inexact, overflow, inexact, none},
+    {0x1p-1022, underflow | inexact, none, inexact, none},
+    {0x1p-1074, underflow | inexact, none, inexact, underflow},
+};
+
+TEST(SpecialCases, ExceptionFlags)
+{
+	auto flags_of = [](double (*fn)(double), double a) {
+		std::feclearexcept(FE_ALL_EXCEPT);
+		volatile double y = fn(a);
+		(void)y;
+		return std::fetestexcept(FE_ALL_EXCEPT);
+	};
+	tavo_test::in_every_mode([&](const tavo_test::Mode &) {
+		for (const Flags &f : flag_cases)
+			for (double a : {f.a, -f.a}) {
+				int c = flags_of(_TavoCubeRoot, a);
+				EXPECT_EQ(c & f.cbrt_always, f.cbrt_always)
+				    << "cbrt(" << hex(a) << ") raises " << c;
+				EXPECT_EQ(c & ~(f.cbrt_always | f.cbrt_maybe), 0)
+				    << "cbrt(" << hex(a) << ") raises " << c;
+				if (a != f.a)
+					continue; // sqrt: negatives are below
+				int q = flags_of(_TavoSquareRoot, a);
+				EXPECT_EQ(q & f.sqrt_always, f.sqrt_always)
+				    << "sqrt(" << hex(a) << ") raises " << q;
+				EXPECT_EQ(q & ~(f.sqrt_always | f.sqrt_maybe), 0)
+				    << "sqrt(" << hex(a) << ") raises " << q;
+			}
+		// Every negative square-root argument: nothing at all.
+		for (const Flags &f : flag_cases) {
+			if (f.a == f.a && f.a > 0.0) {
+				EXPECT_EQ(flags_of(_TavoSquareRoot, -f.a), 0)
+				    << "sqrt(" << hex(-f.a) << ")";
+			}
+		}
+	});
+	std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // The unit neither changes the rounding mode nor clears exception flags.
