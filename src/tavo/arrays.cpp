@@ -77,9 +77,10 @@ template <std::size_t capacity> struct CubeChunk {
 	bool on[capacity];
 };
 
-/* The cube roots of at most `capacity` elements. */
+/* The cube roots of at most `capacity` elements.  Never inlined, so that a
+ * short array's frame is its own size, not the large chunk's. */
 template <std::size_t capacity>
-void cube_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
+[[gnu::noinline]] void cube_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
 {
 	CubeChunk<capacity> c;
 	Job *jobs = c.jobs;
@@ -194,9 +195,9 @@ struct Identity {
 };
 constexpr Identity identity;
 
-/* The square roots of at most `capacity` elements. */
+/* The square roots of at most `capacity` elements, never inlined either. */
 template <std::size_t capacity>
-void square_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
+[[gnu::noinline]] void square_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
 {
 	Job jobs[capacity];
 	std::size_t m = 0;
