@@ -1,8 +1,16 @@
 /*
  * Real cube root and square root of a binary64 double by a fixed Newton
  * iteration.  The results are those of the iteration, bit for bit, whatever
- * compiler or flags built the library; see roots.cpp for the method and the
- * table of special results.
+ * compiler or flags built the library.
+ *
+ * The iteration: the first guess is |a|/8 (cube root) or a/4 (square root)
+ * when the argument exceeds 1, else 8 or 4 times it; each pass computes
+ * delta = (g - |a|/(g*g)) / 3 or delta = (g - a/g) * 0.5, each operation
+ * rounded on its own, and g = g - delta; passes go on while
+ * |delta| >= g * 2^-52.  The special results are stated with each function.
+ *
+ * All four functions run in the caller's rounding mode and never change
+ * it or clear its exception flags.
  *
  * This header is valid C99 and C++.
  */
@@ -33,10 +41,7 @@ extern "C" {
 TAVO_API double _TavoCubeRoot(double a);
 
 /* Square root: +0.0 for both zeros and every negative a (-inf included),
- * NaN for +inf and NaN arguments, finite for every finite a.
- *
- * Both run in the caller's rounding mode and never change it or clear its
- * exception flags. */
+ * NaN for +inf and NaN arguments, finite for every finite a. */
 TAVO_API double _TavoSquareRoot(double a);
 
 /* The same for arrays: root[i] gets exactly the bits _TavoCubeRoot(a[i])
@@ -44,7 +49,9 @@ TAVO_API double _TavoSquareRoot(double a);
  * i < n, only sooner (many elements' passes run side by side).  root may be
  * a itself; other overlaps are not allowed.  With n == 0 nothing is read or
  * written and the pointers may be null.  Pure like the scalar functions: no
- * allocation, no state, no locks. */
+ * allocation, no state, no locks; for each element they raise only the
+ * exception flags the scalar function raises on it.  Stack: at most 20 KB a
+ * call, at most 4 KB when n <= 64. */
 TAVO_API void _TavoCubeRootArray(size_t n, const double *a, double *root);
 TAVO_API void _TavoSquareRootArray(size_t n, const double *a, double *root);
 
