@@ -7,6 +7,7 @@
 
 #include "array_corpus.h"
 #include "fp_test.h"
+#include "runnable_kernels.h"
 
 #include "tavo/iteration.h"
 #include "tavo/kernel.h"
@@ -54,17 +55,6 @@ const Root roots[] = {
     {"sqrt", _TavoSquareRoot, tavo::square_roots},
 };
 
-// The kernels of the list that run here, each with a failure message that
-// names it.
-std::vector<const tavo::Kernel *> runnable()
-{
-	std::vector<const tavo::Kernel *> v;
-	for (const tavo::Kernel *k : tavo::kernels())
-		if (k->runs_here())
-			v.push_back(k);
-	return v;
-}
-
 // got[i] against the scalar function of args[i], in the current mode;
 // reports up to 10 differences and returns how many there were.
 long expect_scalar_bits(const tavo::Kernel &k, const Root &r,
@@ -94,7 +84,7 @@ std::unique_ptr<double[]> exactly(const std::vector<double> &v)
 TEST(Kernels, ScalarBitsInEveryMode)
 {
 	const std::vector<double> args = tavo_args::array_corpus(99);
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			for (const Root &r : roots) {
 				auto in = exactly(args);
@@ -141,7 +131,7 @@ TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 	};
 	const std::size_t lengths[] = {31,  32,  33,  63,  64,   65,
 	                               511, 512, 513, 543, 1024, 1500};
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			for (const auto &f : fills)
 				for (std::size_t n : lengths)
@@ -186,7 +176,7 @@ TEST(Kernels, EveryLengthAndAlignment)
 {
 	const std::vector<double> corpus = tavo_args::array_corpus(7);
 	const double guard = 1.5;
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			for (const Root &r : roots)
 				for (std::size_t n = 0; n <= 300; ++n) {
@@ -219,7 +209,7 @@ TEST(Kernels, EveryLengthAndAlignment)
 
 TEST(Kernels, EmptyArrayTouchesNothing)
 {
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		for (const Root &r : roots) {
 			r.array(*k, 0, nullptr, nullptr);
 			double x = 8.0, y = -1.0;
@@ -251,7 +241,7 @@ TEST(Kernels, DivisionByThreeIsTheDivide)
 		}
 	}
 	bool any = false;
-	for (const tavo::Kernel *k : runnable()) {
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels()) {
 		if (!k->thirds)
 			continue;
 		any = true;
@@ -374,7 +364,7 @@ TEST(Kernels, NoExceptionFlagTheScalarCallsWouldNotRaise)
 			cases.push_back(std::vector<double>(n, a));
 		}
 	}
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			for (const Root &r : roots)
 				for (const auto &c : cases)
@@ -405,7 +395,7 @@ TEST(Kernels, TrapsKillNoCallerTheScalarCallsSpare)
 #else
 	const int traps[] = {FE_OVERFLOW, FE_UNDERFLOW, FE_INVALID,
 	                     FE_DIVBYZERO};
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		for (const Root &r : roots)
 			for (double a : flag_rows)
 				for (int t : traps)
@@ -484,7 +474,7 @@ TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 		unsigned bits;
 	} settings[] = {{"FTZ", ftz}, {"DAZ", daz}, {"FTZ+DAZ", ftz | daz}};
 	for (const auto &s : settings)
-		for (const tavo::Kernel *k : runnable())
+		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 			in_every_mode([&](const Mode &) {
 				SCOPED_TRACE(s.name);
 				for (const Root &r : roots) {
@@ -585,7 +575,7 @@ TEST(Kernels, StackWithinTheDocumentedBounds)
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
 #else
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		for (const Root &r : roots)
 			for (std::size_t n : {1, 33, 64, 65, 512, 2000}) {
 				std::vector<double> out(n);
@@ -654,7 +644,7 @@ TEST(Kernels, RunOnSmallStacks)
 	    static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 	const std::size_t thread_stack =
 	    (any_bound + thread_overhead() + margin + page - 1) / page * page;
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		for (const Root &r : roots) {
 			tavo_test::RoundingGuard down(FE_DOWNWARD);
 			std::vector<double> out(a.size());

@@ -304,14 +304,16 @@ TEST(SpecialCases, ExceptionFlags)
 				int c = flags_of(_TavoCubeRoot, a);
 				EXPECT_EQ(c & f.cbrt_always, f.cbrt_always)
 				    << "cbrt(" << hex(a) << ") raises " << c;
-				EXPECT_EQ(c & ~(f.cbrt_always | f.cbrt_maybe), 0)
+				EXPECT_EQ(c & ~(f.cbrt_always | f.cbrt_maybe),
+				          0)
 				    << "cbrt(" << hex(a) << ") raises " << c;
 				if (a != f.a)
 					continue; // sqrt: negatives are below
 				int q = flags_of(_TavoSquareRoot, a);
 				EXPECT_EQ(q & f.sqrt_always, f.sqrt_always)
 				    << "sqrt(" << hex(a) << ") raises " << q;
-				EXPECT_EQ(q & ~(f.sqrt_always | f.sqrt_maybe), 0)
+				EXPECT_EQ(q & ~(f.sqrt_always | f.sqrt_maybe),
+				          0)
 				    << "sqrt(" << hex(a) << ") raises " << q;
 			}
 		// Every negative square-root argument: nothing at all.

@@ -9,6 +9,7 @@
 #include "array_corpus.h"
 #include "fp_test.h"
 #include "reference.h"
+#include "runnable_kernels.h"
 #include "trace.h"
 
 #include "tavo/kernel.h"
@@ -27,15 +28,6 @@ using tavo_test::in_every_mode;
 using tavo_test::Mode;
 using tavo_test::same_bits;
 using tavo_trace::Kind;
-
-std::vector<const tavo::Kernel *> runnable()
-{
-	std::vector<const tavo::Kernel *> v;
-	for (const tavo::Kernel *k : tavo::kernels())
-		if (k->runs_here())
-			v.push_back(k);
-	return v;
-}
 
 std::vector<double> log_uniform(double lo, double hi, std::size_t n,
                                 std::uint64_t seed, bool both_signs)
@@ -72,7 +64,7 @@ TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
 {
 	const int max_far = 62;
 	const std::vector<double> args = tavo_args::array_corpus(99);
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			std::vector<double> c(args.size());
 			tavo_trace::reset();
@@ -107,7 +99,7 @@ TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
 {
 	const std::vector<double> args =
 	    log_uniform(1e-300, 1e300, 2000, 17, true);
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			std::vector<double> c(args.size());
 			tavo_trace::reset();
@@ -171,7 +163,7 @@ TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 {
 	const double ranges[][2] = {
 	    {0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}, {0x1p-1022, 0x1p-900}};
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &m) {
 			const bool down =
 			    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
@@ -195,7 +187,7 @@ TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 TEST(ArrayWork, CubeRootGroupsEndTogether)
 {
 	const auto args = log_uniform(1e-6, 1e6, 4096, 29, true);
-	for (const tavo::Kernel *k : runnable())
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
 			std::vector<double> out(args.size());
 			tavo_trace::reset();
@@ -224,7 +216,7 @@ TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
 	args[0] = 0x1p-5;
 	args[1] = -0x1p10;
 	bool any = false;
-	for (const tavo::Kernel *k : runnable()) {
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels()) {
 		if (!k->cube_near_one)
 			continue;
 		any = true;

@@ -1,0 +1,25 @@
+// The array kernels of the library's list that this processor runs: what
+// every kernel test iterates over, so that a kernel added to the list is
+// tested with no edit.
+#ifndef TAVO_TESTS_RUNNABLE_KERNELS_H
+#define TAVO_TESTS_RUNNABLE_KERNELS_H
+
+#include "tavo/kernel.h"
+
+#include <vector>
+
+namespace tavo_test
+{
+
+inline std::vector<const tavo::Kernel *> runnable_kernels()
+{
+	std::vector<const tavo::Kernel *> v;
+	for (const tavo::Kernel *k : tavo::kernels())
+		if (k->runs_here())
+			v.push_back(k);
+	return v;
+}
+
+} // namespace tavo_test
+
+#endif
