@@ -223,7 +223,10 @@ TEST(Kernels, EmptyArrayTouchesNothing)
 // kernels use (and beyond, to the subnormals and the top binade), of both
 // signs: 2^16 doubles a window.  The blind passes' division, for positive
 // numbers from 2^-966 up, meets it on the windows of that range, with the
-// low word of the direction that rounds_down() tells.
+// low word of the direction that rounds_down() tells.  A kernel's division
+// may hold from a least magnitude on (AVX-512's two-operation division from
+// 2^-966, where every pass's dividend lies); smaller windows are its own
+// to skip.
 TEST(Kernels, DivisionByThreeIsTheDivide)
 {
 	const long window = 1 << 16;
@@ -251,8 +254,9 @@ TEST(Kernels, DivisionByThreeIsTheDivide)
 			for (bool blind : {false, true})
 				for (double s : starts)
 					for (double sign : {1.0, -1.0}) {
-						if (blind &&
-						    (sign < 0 || s < 0x1p-966))
+						if (s < k->thirds_from ||
+						    (blind && (sign < 0 ||
+						               s < 0x1p-966)))
 							continue;
 						std::uint64_t b = std::bit_cast<
 						    std::uint64_t>(sign * s);
@@ -627,10 +631,11 @@ std::size_t thread_overhead()
 	return overhead;
 }
 
-// And on threads whose stacks are the bounds plus a margin of 1 KB beyond
-// what the thread itself holds (pthread_attr_setstacksize; its least size
-// is 16 KiB here, so the short arrays run on a guarded stack of their
-// bound plus the margin instead).
+// And on stacks of the bounds plus a margin of 1 KB: a guarded stack of its
+// own (a call that outgrew it would crash), and a thread whose stack is
+// that beyond what the thread itself holds (pthread_attr_setstacksize,
+// where the platform's least thread stack allows that size: 16 KiB on
+// x86-64, 128 KiB on some others).
 TEST(Kernels, RunOnSmallStacks)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -644,19 +649,29 @@ TEST(Kernels, RunOnSmallStacks)
 	    static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 	const std::size_t thread_stack =
 	    (any_bound + thread_overhead() + margin + page - 1) / page * page;
+	const long least = sysconf(_SC_THREAD_STACK_MIN);
+	const bool threads_that_small =
+	    least <= 0 || thread_stack >= static_cast<std::size_t>(least);
 	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		for (const Root &r : roots) {
 			tavo_test::RoundingGuard down(FE_DOWNWARD);
 			std::vector<double> out(a.size());
 			StackRun run{k, &r, 64, a.data(), out.data()};
-			// Within the guarded stack, or it would have crashed.
 			EXPECT_LE(stack_taken(run, short_bound + margin),
 			          short_bound + margin);
+			run.n = a.size();
+			EXPECT_LE(stack_taken(run, any_bound + margin),
+			          any_bound + margin);
+			EXPECT_EQ(expect_scalar_bits(*k, r, a.data(),
+			                             out.data(), a.size()),
+			          0);
+			if (!threads_that_small)
+				continue;
+			std::fill(out.begin(), out.end(), 0.0);
 			pthread_attr_t attr;
 			pthread_attr_init(&attr);
 			ASSERT_EQ(
 			    pthread_attr_setstacksize(&attr, thread_stack), 0);
-			run.n = a.size();
 			pthread_t t;
 			ASSERT_EQ(pthread_create(
 			              &t, &attr,

@@ -226,7 +226,7 @@ TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
 			tavo::cube_roots(*k, args.size(), args.data(),
 			                 out.data());
 			EXPECT_EQ(tavo_trace::count(Kind::near_one),
-			          static_cast<long>(args.size() / 32))
+			          static_cast<long>(args.size() / k->block))
 			    << k->name;
 			EXPECT_EQ(failures_against_scalar(
 			              args, out, _TavoCubeRoot, k->name),
@@ -245,6 +245,8 @@ TEST(ArrayWork, ArrayFunctionsTakeTheBestKernel)
 #if defined(__x86_64__)
 	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
 		want = "avx2";
+	if (__builtin_cpu_supports("avx512f"))
+		want = "avx512";
 #endif
 	double a = 2.0, r;
 	for (auto fn : {_TavoCubeRootArray, _TavoSquareRootArray}) {

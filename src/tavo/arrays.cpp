@@ -9,7 +9,7 @@
  *   run side by side, in the lanes of a kernel (kernel.h).  The arrays are
  *   taken in chunks whose state lives on the stack, and per chunk:
  *
- *   Cube root.  Blocks of `block` arguments near 1 may go straight through
+ *   Cube root.  Blocks of arguments near 1 may go straight through
  *   a kernel's lanes.  The special arguments get the scalar function.
  *   Every other element becomes a job: from 2^-20 to 2^35 its first pass
  *   leaves too few far passes to be worth planning, so the full passes make
@@ -59,7 +59,7 @@ constexpr std::size_t short_array = 64;
 constexpr std::size_t short_chunk = 32;
 
 /* Best first; portable runs everywhere. */
-const Kernel *const list[] = {&avx2_kernel, &portable_kernel};
+const Kernel *const list[] = {&avx512_kernel, &avx2_kernel, &portable_kernel};
 
 /* Not special (see above): a positive normal number.  Vector kernels test
  * the same in lanes. */
@@ -80,7 +80,8 @@ template <std::size_t capacity> struct CubeChunk {
 /* The cube roots of at most `capacity` elements.  Never inlined, so that a
  * short array's frame is its own size, not the large chunk's. */
 template <std::size_t capacity>
-[[gnu::noinline]] void cube_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
+[[gnu::noinline]] void cube_chunk(const Kernel &k, std::size_t n,
+                                  const double *a, double *root)
 {
 	CubeChunk<capacity> c;
 	Job *jobs = c.jobs;
@@ -89,10 +90,10 @@ template <std::size_t capacity>
 	Direction direction;
 	for (std::size_t i = 0; i < n; ++i) {
 		if (k.cube_near_one)
-			while (i % block == 0 && n - i >= block &&
+			while (i % k.block == 0 && n - i >= k.block &&
 			       k.cube_near_one(a + i, root + i)) {
 				TAVO_TRACE(near_one, 0, 0.0);
-				i += block;
+				i += k.block;
 			}
 		if (i == n)
 			break;
@@ -197,7 +198,8 @@ constexpr Identity identity;
 
 /* The square roots of at most `capacity` elements, never inlined either. */
 template <std::size_t capacity>
-[[gnu::noinline]] void square_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
+[[gnu::noinline]] void square_chunk(const Kernel &k, std::size_t n,
+                                    const double *a, double *root)
 {
 	Job jobs[capacity];
 	std::size_t m = 0;

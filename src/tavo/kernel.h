@@ -25,11 +25,11 @@
 namespace tavo
 {
 
-/* Elements a vector kernel takes whole when they need no other work. */
-inline constexpr std::size_t block = 32;
-
 struct Kernel {
 	const char *name;
+
+	/* Elements it takes whole in cube_near_one. */
+	std::size_t block;
 
 	/* Whether this processor and operating system run it. */
 	bool (*runs_here)();
@@ -47,10 +47,11 @@ struct Kernel {
 	                    std::size_t n);
 
 	/* Optional (null for none).  The cube roots of one block of `block`
-	 * arguments whose magnitudes all lie in [2^-5, 2^10], straight from
-	 * the arguments: there every element needs about a dozen full passes
-	 * from its first guess and nothing else.  False, with nothing
-	 * written, for any other block. */
+	 * arguments (aligned on a multiple of `block` in the chunk) whose
+	 * magnitudes all lie in [2^-5, 2^10], straight from the arguments:
+	 * there every element needs about a dozen full passes from its first
+	 * guess and nothing else.  False, with nothing written, for any other
+	 * block. */
 	bool (*cube_near_one)(const double *a, double *root);
 
 	/* Optional (null for none).  The square roots of the n arguments
@@ -65,10 +66,13 @@ struct Kernel {
 	 * with `blind` (d[i] positive). */
 	void (*thirds)(std::size_t n, const double *d, double *q, bool blind,
 	               bool rounding_down);
+	/* The least magnitude for which thirds holds (and 0). */
+	double thirds_from;
 };
 
 extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
+extern const Kernel avx512_kernel;
 
 /* Best first; the last, portable, runs everywhere. */
 std::span<const Kernel *const> kernels();

@@ -31,7 +31,6 @@ namespace
 
 constexpr std::size_t vectors = 8;
 constexpr std::size_t wide = 4 * vectors;
-static_assert(wide == block);
 
 /* Vectors run side by side by the blind passes: a pass is four dependent
  * operations, a dozen vectors cover their latency. */
@@ -454,6 +453,7 @@ TAVO_AVX2 void thirds(std::size_t n, const double *d, double *q, bool blind,
 
 extern const Kernel avx2_kernel = {
     .name = "avx2",
+    .block = wide,
     .runs_here = has_avx2,
     .blind = blind,
     .cube_full = cube_full,
@@ -461,6 +461,7 @@ extern const Kernel avx2_kernel = {
     .cube_near_one = cube_near_one,
     .square_lanes = square_lanes,
     .thirds = thirds,
+    .thirds_from = 0x1p-1022,
 };
 
 } // namespace tavo
@@ -479,6 +480,7 @@ bool never()
 
 extern const Kernel avx2_kernel = {
     .name = "avx2",
+    .block = 0,
     .runs_here = never,
     .blind = nullptr,
     .cube_full = nullptr,
@@ -486,6 +488,7 @@ extern const Kernel avx2_kernel = {
     .cube_near_one = nullptr,
     .square_lanes = nullptr,
     .thirds = nullptr,
+    .thirds_from = 0.0,
 };
 
 } // namespace tavo

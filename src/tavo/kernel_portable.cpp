@@ -85,6 +85,7 @@ void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 
 extern const Kernel portable_kernel = {
     .name = "portable",
+    .block = 0,
     .runs_here = everywhere,
     .blind = blind,
     .cube_full = full<true>,
@@ -92,6 +93,7 @@ extern const Kernel portable_kernel = {
     .cube_near_one = nullptr,
     .square_lanes = nullptr,
     .thirds = nullptr,
+    .thirds_from = 0.0,
 };
 
 } // namespace tavo

@@ -1,10 +1,10 @@
 /*
  * Division by 3 without a divide, for vector kernels whose divider is the
- * bottleneck: two schemes of multiplies and fused multiply-adds, each
+ * bottleneck: three schemes of multiplies and fused multiply-adds, each
  * proved below to give fl(d / 3), the divide's result, in the caller's
  * rounding mode.  A kernel writes them in its own instructions and cites
- * them as (A) and (B); the kernel test compares each kernel's division with
- * the divide on windows of consecutive doubles in every mode.
+ * them as (A), (B) and (C); the kernel test compares each kernel's division
+ * with the divide on windows of consecutive doubles in every mode.
  *
  * Both proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
  * each operation's result negates when its operands do and the mode is
@@ -69,7 +69,30 @@ inline constexpr double hi = 0x1.5555555555555p-2;
 inline constexpr double lo_up = 0x1.5555555555553p-56;   /* to nearest too */
 inline constexpr double lo_down = 0x1.5555555555558p-56; /* toward zero too */
 
-/* The least d for which (B) holds. */
+/*
+ * (C) Any sign, d = 0 or |d| >= 2^-966, in two operations where the
+ * multiply can carry its own rounding (AVX-512's embedded rounding, which
+ * neither reads nor writes the environment):
+ *     p = RN(d * lo),  q = fma(d, hi, p) in the caller's mode,
+ * with hi as in (B) and lo = RN(2^-54/3) = 0x1.5555555555555p-56, so that
+ * hi + lo = 1/3 - 2^-108/3 exactly.
+ * - If d/3 is a double D: d * lo = D 2^-54 - D 2^-108, within a quarter
+ *   ulp of the double D 2^-54 (normal, as |D| > 2^-968), so p is it; then
+ *   d hi + p = D - D 2^-54 + D 2^-54 = D exactly, which the fma returns in
+ *   every mode.
+ * - Otherwise d hi + p = d/3 - d 2^-108/3 + (p - d lo), and |p - d lo| is
+ *   at most half an ulp of d lo, below |d| 2^-108.4: in all, within
+ *   |d| 2^-107 of d/3, far inside the u/6 > |d| 2^-58 that keeps d/3 from
+ *   every double and midpoint, so the fma rounds as d/3 does, in every
+ *   mode and for either sign.
+ * - d = +-0 gives a zero of d's sign, as the divide does.
+ * Every pass's d qualifies, as for (A) and (B).  The multiply's own
+ * rounding makes p the same whatever the caller's mode, which is what
+ * frees (C) from the choice of a low word.
+ */
+inline constexpr double lo_nearest = 0x1.5555555555555p-56;
+
+/* The least d for which (B) and (C) hold. */
 inline constexpr double least_blind_dividend = 0x1p-966;
 
 } // namespace tavo::third

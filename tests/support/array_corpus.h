@@ -37,12 +37,12 @@ inline std::vector<double> array_corpus(std::uint64_t seed)
 		}
 	}
 	std::shuffle(v.begin(), v.end(), rng);
-	// Then, at multiples of 32 elements, blocks of magnitudes near 1
+	// Then, at multiples of 64 elements, blocks of 64 magnitudes near 1
 	// (including the ends of [2^-5, 2^10], which vector kernels may take
-	// in a block of their own), of both signs, every other block with one
-	// element from elsewhere: just outside that range, zero, NaN, inf, a
-	// subnormal or a tiny cube-root argument.
-	v.resize((v.size() + 31) / 32 * 32, 1.0);
+	// in blocks of their own, of 32 or 64), of both signs, every other
+	// block with one element from elsewhere: just outside that range,
+	// zero, NaN, inf, a subnormal or a tiny cube-root argument.
+	v.resize((v.size() + 63) / 64 * 64, 1.0);
 	std::uniform_real_distribution<double> near(std::log(0x1p-5),
 	                                            std::log(0x1p10));
 	const double outsiders[] = {std::nextafter(0x1p-5, 0.0),
@@ -55,11 +55,11 @@ inline std::vector<double> array_corpus(std::uint64_t seed)
 	                            0x1p-600,
 	                            1e300};
 	for (int b = 0; b < 64; ++b)
-		for (int i = 0; i < 32; ++i) {
+		for (int i = 0; i < 64; ++i) {
 			double x = i == 0   ? 0x1p-5
 			           : i == 1 ? 0x1p10
 			                    : std::exp(near(rng));
-			if (b % 2 == 1 && i == b % 32)
+			if (b % 2 == 1 && i == b % 64)
 				x = outsiders[(b / 2) % std::size(outsiders)];
 			v.push_back(rng() % 2 ? -x : x);
 		}

@@ -1,0 +1,507 @@
+/*
+ * The AVX-512 kernel: the passes of iteration.h in 512-bit vectors, eight
+ * lanes to a vector, with mask registers for the lanes still going.  Every
+ * lane makes the scalar operations in the same order and the caller's
+ * rounding mode, except the division by 3, which runs in two operations by
+ * (C) of third.h: one multiply with its own rounding, to nearest and with
+ * exceptions suppressed (the instruction's embedded rounding, which neither
+ * reads nor writes the environment), and one multiply-add in the caller's
+ * mode.  Needs AVX-512 F (all it uses), with the operating system saving
+ * the 512-bit state; elsewhere the kernel says it does not run.
+ */
+
+#include "iteration.h"
+#include "kernel.h"
+#include "third.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+/* GCC 12's unmasked AVX-512 intrinsics pass an undefined vector as their
+ * merge operand, which its -Wmaybe-uninitialized takes for a read of an
+ * uninitialised value (GCC bug 105593, mended in GCC 13); the warning is
+ * off for their header alone. */
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#define TAVO_AVX512 __attribute__((target("avx512f")))
+/* The pass loops are inlined where they run, so that their vectors stay in
+ * registers. */
+#define TAVO_AVX512_INLINE                                                     \
+	inline __attribute__((target("avx512f"), always_inline))
+
+namespace tavo
+{
+namespace
+{
+
+/* Vectors run side by side in the full passes: 8 of 8 lanes cover a pass's
+ * latency with the divider starting one vector every 4 cycles. */
+constexpr std::size_t vectors = 8;
+constexpr std::size_t wide = 8 * vectors;
+
+/* Vectors run side by side by the blind passes, whose four dependent
+ * operations have no divide: 16, in half of the 32 registers. */
+constexpr std::size_t blind_vectors = 16;
+constexpr std::size_t blind_wide = 8 * blind_vectors;
+
+bool has_avx512()
+{
+	/* GCC's and clang's checks include the operating system's saving of
+	 * the 512-bit registers (XCR0). */
+	return __builtin_cpu_supports("avx512f");
+}
+
+/* d / 3 as the divide rounds it, by (C): d = 0 or |d| >= 2^-966, as every
+ * pass's d is (third.h). */
+TAVO_AVX512_INLINE __m512d third(__m512d d)
+{
+	__m512d p =
+	    _mm512_mul_round_pd(d, _mm512_set1_pd(third::lo_nearest),
+	                        _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+	return _mm512_fmadd_pd(d, _mm512_set1_pd(third::hi), p);
+}
+
+/* The lanes of a positive normal number, as arrays.cpp sorts them out. */
+TAVO_AVX512_INLINE __mmask8 positive_normal(__m512d v)
+{
+	return _mm512_cmp_pd_mask(v, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ) &
+	       _mm512_cmp_pd_mask(v, _mm512_set1_pd(0x1.fffffffffffffp+1023),
+	                          _CMP_LE_OQ);
+}
+
+/* The first guess (iteration.h): x times the factor chosen for it, one
+ * multiplication. */
+TAVO_AVX512_INLINE __m512d first_guess(__m512d x, double above_one,
+                                       double below_one)
+{
+	__m512d factor = _mm512_mask_blend_pd(
+	    _mm512_cmp_pd_mask(x, _mm512_set1_pd(1.0), _CMP_GT_OQ),
+	    _mm512_set1_pd(below_one), _mm512_set1_pd(above_one));
+	return _mm512_mul_pd(x, factor);
+}
+
+/*
+ * Full passes on the lanes still going, each lane exactly cbrt_pass or
+ * sqrt_pass and another_pass, until every stop test has ended them (or
+ * just one round, `once`).  The operations are masked by `going`: a lane
+ * that has stopped computes nothing more (so raises nothing) and keeps its
+ * estimate.
+ */
+template <bool cube>
+TAVO_AVX512_INLINE void lockstep_passes(__m512d *g, const __m512d *x,
+                                        __mmask8 *going, bool once)
+{
+	const __m512d half = _mm512_set1_pd(0.5);
+	const __m512d epsilon = _mm512_set1_pd(eps);
+	for (;;) {
+		unsigned any = 0;
+#ifdef TAVO_TRACED
+		long making = 0;
+		for (std::size_t k = 0; k < vectors; ++k)
+			making += __builtin_popcount(going[k]);
+		TAVO_TRACE(round, making, 0.0);
+#endif
+#pragma GCC unroll 8
+		for (std::size_t k = 0; k < vectors; ++k) {
+			const __mmask8 m = going[k];
+			__m512d delta;
+			if (cube)
+				delta = third(_mm512_maskz_sub_pd(
+				    m, g[k],
+				    _mm512_maskz_div_pd(
+				        m, x[k],
+				        _mm512_maskz_mul_pd(m, g[k], g[k]))));
+			else
+				delta = _mm512_maskz_mul_pd(
+				    m,
+				    _mm512_maskz_sub_pd(
+				        m, g[k],
+				        _mm512_maskz_div_pd(m, x[k], g[k])),
+				    half);
+			g[k] = _mm512_mask_sub_pd(g[k], m, g[k], delta);
+			/* another_pass: |delta| >= g * 2^-52, false for a
+			 * NaN. */
+			going[k] = _mm512_mask_cmp_pd_mask(
+			    m, _mm512_abs_pd(delta),
+			    _mm512_maskz_mul_pd(m, g[k], epsilon), _CMP_GE_OQ);
+			any |= going[k];
+		}
+		if (!any || once)
+			return;
+	}
+}
+
+/* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
+ * into vectors; absent or finished jobs' lanes are not going. */
+TAVO_AVX512_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
+                                  std::size_t m, __m512d *g, __m512d *x,
+                                  __mmask8 *going)
+{
+	alignas(64) double tg[wide], tx[wide];
+	for (std::size_t k = 0; k < vectors; ++k)
+		going[k] = 0;
+	for (std::size_t l = 0; l < wide; ++l) {
+		bool on = l < m && !jobs[o[l]].done;
+		tg[l] = on ? jobs[o[l]].g : 1.0;
+		tx[l] = on ? jobs[o[l]].x : 1.0;
+		going[l / 8] = static_cast<__mmask8>(going[l / 8] |
+		                                     (on ? 1u << (l % 8) : 0u));
+	}
+	for (std::size_t k = 0; k < vectors; ++k) {
+		g[k] = _mm512_load_pd(tg + 8 * k);
+		x[k] = _mm512_load_pd(tx + 8 * k);
+	}
+}
+
+template <bool cube>
+TAVO_AVX512 void full(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	for (std::size_t first = 0; first < n; first += wide) {
+		std::size_t m = std::min(wide, n - first);
+		const std::uint16_t *o = order + first;
+		__m512d g[vectors], x[vectors];
+		__mmask8 going[vectors];
+		load_jobs(jobs, o, m, g, x, going);
+		lockstep_passes<cube>(g, x, going, false);
+		alignas(64) double t[wide];
+		for (std::size_t k = 0; k < vectors; ++k)
+			_mm512_store_pd(t + 8 * k, g[k]);
+		for (std::size_t l = 0; l < m; ++l)
+			if (!jobs[o[l]].done)
+				jobs[o[l]].g = t[l];
+	}
+}
+
+void cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	full<true>(jobs, order, n);
+}
+
+void square_full(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	full<false>(jobs, order, n);
+}
+
+/*
+ * The blind passes of the jobs in `order`, by decreasing count,
+ * `blind_wide` lanes at a time, as in the AVX2 kernel: every lane makes as
+ * many passes as the first of its group needs, unmasked (a lane past its own
+ * count stays normal, above 2^-1000; an absent lane starts at 1), and each
+ * lane's estimate is taken out after its own count.  A vector whose lanes
+ * are all past their counts is dropped from the loop: the lanes are sorted
+ * by decreasing count, so those are the last vectors.  p(g), the double
+ * below g for a job that lands below, is formed on the bit pattern.
+ */
+TAVO_AVX512 void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
+                       bool)
+{
+	const __m512i one = _mm512_set1_epi64(1);
+	for (std::size_t first = 0; first < n; first += blind_wide) {
+		std::size_t m = std::min(blind_wide, n - first);
+		const std::uint16_t *o = order + first;
+		alignas(64) double buf[8];
+		__m512d g[blind_vectors];
+		__mmask8 lands_below[blind_vectors];
+		for (std::size_t k = 0; k < blind_vectors; ++k) {
+			unsigned below_bits = 0;
+			for (std::size_t i = 0; i < 8; ++i) {
+				std::size_t l = 8 * k + i;
+				bool in = l < m;
+				buf[i] = in ? jobs[o[l]].g : 1.0;
+				below_bits |=
+				    in && jobs[o[l]].lands_below ? 1u << i : 0u;
+			}
+			g[k] = _mm512_load_pd(buf);
+			lands_below[k] = static_cast<__mmask8>(below_bits);
+		}
+		int done = 0;
+		/* Vectors still holding a lane below its count. */
+		std::size_t live = (m + 7) / 8;
+		for (std::size_t l = m; l-- > 0;) {
+			Job &j = jobs[o[l]];
+			if (j.blind > done) {
+				for (int s = done; s < j.blind; ++s) {
+#pragma GCC unroll 16
+					for (std::size_t k = 0;
+					     k < blind_vectors; ++k) {
+						if (k >= live)
+							break;
+						__m512d p = _mm512_castsi512_pd(
+						    _mm512_mask_sub_epi64(
+						        _mm512_castpd_si512(
+						            g[k]),
+						        lands_below[k],
+						        _mm512_castpd_si512(
+						            g[k]),
+						        one));
+						g[k] = _mm512_sub_pd(g[k],
+						                     third(p));
+					}
+				}
+				done = j.blind;
+			}
+			_mm512_store_pd(buf, g[l / 8]);
+			j.g = buf[l % 8];
+			/* The lanes below l have counts at least as large; a
+			 * vector all of whose lanes are taken out is done. */
+			if (l % 8 == 0)
+				live = l / 8;
+		}
+	}
+}
+
+TAVO_AVX512 bool cube_near_one(const double *a, double *root)
+{
+	__m512d v[vectors], x[vectors], g[vectors];
+	__mmask8 going[vectors];
+	unsigned near = 0xff;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		v[k] = _mm512_loadu_pd(a + 8 * k);
+		x[k] = _mm512_abs_pd(v[k]);
+		near &= _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(0x1p-5),
+		                           _CMP_GE_OQ) &
+		        _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(0x1p10),
+		                           _CMP_LE_OQ);
+	}
+	if (near != 0xff)
+		return false;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		g[k] = first_guess(x[k], 0.125, 8.0);
+		going[k] = 0xff;
+	}
+	lockstep_passes<true>(g, x, going, false);
+	/* The root takes the argument's sign, as the negation gives it. */
+	const __m512i sign = _mm512_set1_epi64(INT64_MIN);
+	for (std::size_t k = 0; k < vectors; ++k)
+		_mm512_storeu_pd(
+		    root + 8 * k,
+		    _mm512_castsi512_pd(_mm512_ternarylogic_epi64(
+		        _mm512_castpd_si512(g[k]), _mm512_castpd_si512(v[k]),
+		        sign, 0xf8))); /* g | (v & sign) */
+	return true;
+}
+
+/* sqrt_start's `last`, times two, from the biased exponent fields of the
+ * estimate and the argument, both positive and normal, and the lanes where
+ * it asks for a jump: still going, and at least 2. */
+TAVO_AVX512_INLINE __mmask8 jump_room(__m512d g, __m512d x, __mmask8 going,
+                                      __m512i &last)
+{
+	__m512i eg = _mm512_srli_epi64(_mm512_castpd_si512(g), 52);
+	__m512i ex = _mm512_srli_epi64(_mm512_castpd_si512(x), 52);
+	__m512i twice =
+	    _mm512_sub_epi64(_mm512_sub_epi64(_mm512_add_epi64(eg, eg), ex),
+	                     _mm512_set1_epi64(1023 + 56));
+	__mmask8 can =
+	    _mm512_mask_cmpgt_epi64_mask(going, twice, _mm512_set1_epi64(1));
+	/* Lanes without a jump take last = 0. */
+	last = _mm512_maskz_srli_epi64(can, twice, 1);
+	return can;
+}
+
+/* sqrt_start's jump, rounding to nearest or upward: `last` halvings if the
+ * last of them is one. */
+TAVO_AVX512_INLINE __m512d jump(__m512d g, __m512d x, __mmask8 can,
+                                __m512i last)
+{
+	/* 2^-last, exactly: last <= 506. */
+	__m512d scale = _mm512_castsi512_pd(_mm512_slli_epi64(
+	    _mm512_sub_epi64(_mm512_set1_epi64(1023), last), 52));
+	__m512d g_last = _mm512_maskz_mul_pd(can, g, scale);
+	__mmask8 ok = _mm512_mask_cmp_pd_mask(
+	    can,
+	    _mm512_maskz_sub_pd(can, g_last,
+	                        _mm512_maskz_div_pd(can, x, g_last)),
+	    g_last, _CMP_EQ_OQ);
+	return _mm512_mask_mul_pd(g, ok, g_last, _mm512_set1_pd(0.5));
+}
+
+/* v * (2^52 - 1), modulo 2^64 as in sqrt_downward_passes. */
+TAVO_AVX512_INLINE __m512i times_step_less_one(__m512i v)
+{
+	return _mm512_sub_epi64(_mm512_slli_epi64(v, 52), v);
+}
+
+/* is_below, lane by lane, in the lanes of m. */
+TAVO_AVX512_INLINE __mmask8 lanes_below(__mmask8 m, __m512d x, __m512d g)
+{
+	return _mm512_mask_cmpeq_epi64_mask(
+	    m, _mm512_castpd_si512(x),
+	    _mm512_sub_epi64(_mm512_castpd_si512(g), _mm512_set1_epi64(1)));
+}
+
+/* sqrt_downward_passes (roots.cpp) on eight bit patterns. */
+TAVO_AVX512_INLINE __m512i downward_halvings(__m512i b, __m512i n)
+{
+	const __m512i step = _mm512_set1_epi64(1ll << 52);
+	__m512i fraction =
+	    _mm512_and_si512(b, _mm512_sub_epi64(step, _mm512_set1_epi64(1)));
+	__m512i to_power = _mm512_sub_epi64(step, fraction);
+	__mmask8 power =
+	    _mm512_cmpeq_epi64_mask(fraction, _mm512_setzero_si512());
+	/* Short of the power of two: n steps of 2^52 - 1. */
+	__mmask8 before = static_cast<__mmask8>(
+	    ~power & _mm512_cmpgt_epi64_mask(to_power, n));
+	__m512i short_of = _mm512_sub_epi64(b, times_step_less_one(n));
+	/* Past it (or from it): to the power, then halvings. */
+	__m512i to =
+	    _mm512_maskz_mov_epi64(static_cast<__mmask8>(~power), to_power);
+	__m512i past =
+	    _mm512_sub_epi64(_mm512_sub_epi64(b, times_step_less_one(to)),
+	                     _mm512_slli_epi64(_mm512_sub_epi64(n, to), 52));
+	return _mm512_mask_blend_epi64(before, past, short_of);
+}
+
+/* sqrt_start's jump, rounding downward or toward zero: checked at the
+ * first and the last pass of the run. */
+TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
+                                         __m512i last)
+{
+	__m512d g_last = _mm512_castsi512_pd(
+	    downward_halvings(_mm512_castpd_si512(g), last));
+	__mmask8 ok = lanes_below(
+	    can, _mm512_maskz_sub_pd(can, g, _mm512_maskz_div_pd(can, x, g)),
+	    g);
+	ok = lanes_below(
+	    ok,
+	    _mm512_maskz_sub_pd(ok, g_last, _mm512_maskz_div_pd(ok, x, g_last)),
+	    g_last);
+	__m512d after = _mm512_castsi512_pd(downward_halvings(
+	    _mm512_castpd_si512(g_last), _mm512_set1_epi64(1)));
+	return _mm512_mask_mov_pd(g, ok, after);
+}
+
+/*
+ * The square roots straight from the arguments, `wide` at a time: the first
+ * pass, the jump over the far passes and the full passes of _TavoSquareRoot,
+ * lane by lane with the scalar operations (the exponents and the downward
+ * closed form on the bit patterns, in 64-bit integer lanes).  Lanes of
+ * other arguments do not go and give the argument back.  As in sqrt_start,
+ * the direction is asked only when some lane has a jump to make.
+ */
+TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
+{
+	static_assert(wide <= 64, "a bit a lane in `taken`");
+	bool all_taken = true;
+	for (std::size_t first = 0; first < n; first += wide) {
+		std::size_t m = std::min(wide, n - first);
+		__m512d v[vectors], x[vectors], g[vectors];
+		__mmask8 ordinary[vectors], going[vectors];
+		for (std::size_t k = 0; k < vectors; ++k) {
+			/* Absent lanes are loaded as 0, which no lane
+			 * takes. */
+			std::size_t here =
+			    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
+			__mmask8 present =
+			    static_cast<__mmask8>((1u << here) - 1);
+			v[k] =
+			    _mm512_maskz_loadu_pd(present, a + first + 8 * k);
+			ordinary[k] = positive_normal(v[k]);
+			all_taken &= ordinary[k] == present;
+			x[k] = _mm512_mask_blend_pd(ordinary[k],
+			                            _mm512_set1_pd(1.0), v[k]);
+			g[k] = _mm512_mask_blend_pd(
+			    ordinary[k], _mm512_set1_pd(1.0),
+			    first_guess(x[k], 0.25, 4.0));
+			going[k] = ordinary[k];
+		}
+		/* The first pass, then the jump where there is one to make. */
+		lockstep_passes<false>(g, x, going, true);
+		{
+			__m512i last[vectors];
+			__mmask8 can[vectors];
+			unsigned any = 0;
+			for (std::size_t k = 0; k < vectors; ++k) {
+				can[k] =
+				    jump_room(g[k], x[k], going[k], last[k]);
+				any |= can[k];
+			}
+			if (any) {
+				const bool down = rounds_down();
+				for (std::size_t k = 0; k < vectors; ++k)
+					g[k] = down ? jump_downward(g[k], x[k],
+					                            can[k],
+					                            last[k])
+					            : jump(g[k], x[k], can[k],
+					                   last[k]);
+			}
+		}
+		lockstep_passes<false>(g, x, going, false);
+		for (std::size_t k = 0; k < vectors; ++k) {
+			std::size_t here =
+			    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
+			__mmask8 present =
+			    static_cast<__mmask8>((1u << here) - 1);
+			_mm512_mask_storeu_pd(
+			    root + first + 8 * k, present,
+			    _mm512_mask_blend_pd(ordinary[k], v[k], g[k]));
+		}
+	}
+	return all_taken;
+}
+
+TAVO_AVX512 void thirds(std::size_t n, const double *d, double *q, bool, bool)
+{
+	for (std::size_t i = 0; i < n; i += 8) {
+		__mmask8 present = static_cast<__mmask8>(
+		    (1u << std::min<std::size_t>(8, n - i)) - 1);
+		_mm512_mask_storeu_pd(
+		    q + i, present,
+		    third(_mm512_maskz_loadu_pd(present, d + i)));
+	}
+}
+
+} // namespace
+
+extern const Kernel avx512_kernel = {
+    .name = "avx512",
+    .block = wide,
+    .runs_here = has_avx512,
+    .blind = blind,
+    .cube_full = cube_full,
+    .square_full = square_full,
+    .cube_near_one = cube_near_one,
+    .square_lanes = square_lanes,
+    .thirds = thirds,
+    .thirds_from = third::least_blind_dividend,
+};
+
+} // namespace tavo
+
+#else /* no AVX-512 on this architecture */
+
+namespace tavo
+{
+namespace
+{
+bool never()
+{
+	return false;
+}
+} // namespace
+
+extern const Kernel avx512_kernel = {
+    .name = "avx512",
+    .block = 0,
+    .runs_here = never,
+    .blind = nullptr,
+    .cube_full = nullptr,
+    .square_full = nullptr,
+    .cube_near_one = nullptr,
+    .square_lanes = nullptr,
+    .thirds = nullptr,
+    .thirds_from = 0.0,
+};
+
+} // namespace tavo
+
+#endif
