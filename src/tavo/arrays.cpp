@@ -88,17 +88,24 @@ template <std::size_t capacity>
 	std::size_t m = 0;
 	bool any_blind = false;
 	Direction direction;
+	/* The next element at which a block near 1 may start. */
+	std::size_t next_block = k.cube_near_one ? 0 : n;
 	for (std::size_t i = 0; i < n; ++i) {
-		if (k.cube_near_one)
-			while (i % k.block == 0 && n - i >= k.block &&
+		if (i == next_block) {
+			while (n - i >= k.block &&
 			       k.cube_near_one(a + i, root + i)) {
 				TAVO_TRACE(near_one, 0, 0.0);
 				i += k.block;
 			}
-		if (i == n)
-			break;
+			next_block = i + k.block;
+			if (i == n)
+				break;
+		}
+		/* No branch on the sign: the magnitude by clearing the sign
+		 * bit (for every argument that becomes a job, -a when a < 0),
+		 * the sign put back on the bits at the end. */
 		double ai = a[i];
-		double abs_a = ai < 0.0 ? -ai : ai;
+		double abs_a = __builtin_fabs(ai);
 		double x = cbrt_is_tiny(abs_a) ? abs_a * tiny_scale_up : abs_a;
 		if (!positive_normal(x)) {
 			root[i] = _TavoCubeRoot(ai);
@@ -111,7 +118,7 @@ template <std::size_t capacity>
 		j.done = false;
 		j.lands_below = false;
 		j.scaled = x != abs_a;
-		j.negative = ai < 0.0;
+		j.negative = bits(ai) >> 63;
 		j.index = static_cast<std::uint16_t>(i);
 		/* From 2^-20 to 2^35 the first pass leaves too few far passes
 		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the plan's
@@ -181,7 +188,9 @@ template <std::size_t capacity>
 	for (std::size_t b = 0; b < m; ++b) {
 		const Job &j = jobs[b];
 		double r = j.scaled ? j.g * tiny_scale_down : j.g;
-		root[j.index] = j.negative ? -r : r;
+		root[j.index] =
+		    from_bits(bits(r) ^ static_cast<std::uint64_t>(j.negative)
+		                            << 63);
 	}
 }
 
