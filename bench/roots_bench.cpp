@@ -11,8 +11,11 @@
 //
 // batch/<fn>/<impl>/<range>/<mode>: ns per element of the array functions
 // (dispatched, and each kernel this processor runs on its own, by its
-// name), of a loop of scalar calls
-// and of the platform's functions in a loop, in each rounding mode.
+// name), of what users would pick instead for vectors (glibc's libmvec and,
+// when built with it, SLEEF; both give other bits), of a loop of scalar
+// calls
+// and of the platform's functions in a loop, in each rounding mode.  A
+// range written "+-[lo,hi]" has arguments of both signs.
 //
 // Besides: cost/<fn>/<impl>/<e>, the latency of one call on arguments in
 // the binade [2^e, 2^(e+1)), for docs/cost.svg.
@@ -28,6 +31,22 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+// glibc's vector cube roots (libmvec.so.1, GLIBC_2.35): 4 lanes of AVX2, 8
+// of AVX-512.
+extern "C" __m256d _ZGVdN4v_cbrt(__m256d);
+extern "C" __m512d _ZGVeN8v_cbrt(__m512d);
+#endif
+#if defined(__x86_64__) && defined(TAVO_BENCH_SLEEF)
+// SLEEF's, 1-ulp cube roots and correctly rounded square roots (sleef.h
+// declares them only for a translation unit compiled for those ISAs).
+extern "C" __m256d Sleef_cbrtd4_u10avx2(__m256d);
+extern "C" __m512d Sleef_cbrtd8_u10avx512f(__m512d);
+extern "C" __m256d Sleef_sqrtd4_u05avx2(__m256d);
+extern "C" __m512d Sleef_sqrtd8_u05avx512f(__m512d);
+#endif
 
 namespace
 {
@@ -56,13 +75,16 @@ const Impl impls[] = {
 
 constexpr std::size_t count = 4096;
 
-std::vector<double> log_uniform(double lo, double hi)
+std::vector<double> log_uniform(double lo, double hi, bool both_signs = false)
 {
 	std::mt19937_64 rng(42);
 	std::uniform_real_distribution<double> u(std::log(lo), std::log(hi));
 	std::vector<double> v(count);
-	for (double &x : v)
+	for (double &x : v) {
 		x = std::exp(u(rng));
+		if (both_signs && rng() % 2)
+			x = -x;
+	}
 	return v;
 }
 
@@ -161,13 +183,103 @@ void array(benchmark::State &state, const tavo::Kernel *kernel, bool cube,
 	per_call(state);
 }
 
+// Another library's vector function over the arguments, `lanes` at a time
+// (count is a multiple of 8).
+using VectorFn = void (*)(const double *in, double *out);
+
+void vector_loop(benchmark::State &state, VectorFn fn, std::size_t lanes,
+                 std::vector<double> args, int mode)
+{
+	InMode in(mode);
+	std::vector<double> out(args.size());
+	for (auto _ : state) {
+		for (std::size_t i = 0; i < args.size(); i += lanes)
+			fn(args.data() + i, out.data() + i);
+		benchmark::DoNotOptimize(out.data());
+		benchmark::ClobberMemory();
+	}
+	per_call(state);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) void mvec_cbrt4(const double *in,
+                                                    double *out)
+{
+	_mm256_storeu_pd(out, _ZGVdN4v_cbrt(_mm256_loadu_pd(in)));
+}
+__attribute__((target("avx512f"))) void mvec_cbrt8(const double *in,
+                                                   double *out)
+{
+	_mm512_storeu_pd(out, _ZGVeN8v_cbrt(_mm512_loadu_pd(in)));
+}
+#endif
+#if defined(__x86_64__) && defined(TAVO_BENCH_SLEEF)
+__attribute__((target("avx2,fma"))) void sleef_cbrt4(const double *in,
+                                                     double *out)
+{
+	_mm256_storeu_pd(out, Sleef_cbrtd4_u10avx2(_mm256_loadu_pd(in)));
+}
+__attribute__((target("avx512f"))) void sleef_cbrt8(const double *in,
+                                                    double *out)
+{
+	_mm512_storeu_pd(out, Sleef_cbrtd8_u10avx512f(_mm512_loadu_pd(in)));
+}
+__attribute__((target("avx2,fma"))) void sleef_sqrt4(const double *in,
+                                                     double *out)
+{
+	_mm256_storeu_pd(out, Sleef_sqrtd4_u05avx2(_mm256_loadu_pd(in)));
+}
+__attribute__((target("avx512f"))) void sleef_sqrt8(const double *in,
+                                                    double *out)
+{
+	_mm512_storeu_pd(out, Sleef_sqrtd8_u05avx512f(_mm512_loadu_pd(in)));
+}
+#endif
+
+struct Vector {
+	const char *name;
+	const char *fn;
+	VectorFn f;
+	std::size_t lanes;
+	bool avx512;
+};
+
+// What this build and processor offer of the other vector libraries.
+std::vector<Vector> vector_libraries()
+{
+	std::vector<Vector> v;
+#if defined(__x86_64__)
+	const bool avx2 =
+	    __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+	const bool avx512 = __builtin_cpu_supports("avx512f");
+	std::vector<Vector> all = {
+	    {"libmvec-avx2", "cbrt", mvec_cbrt4, 4, false},
+	    {"libmvec-avx512", "cbrt", mvec_cbrt8, 8, true},
+#ifdef TAVO_BENCH_SLEEF
+	    {"sleef-avx2", "cbrt", sleef_cbrt4, 4, false},
+	    {"sleef-avx512", "cbrt", sleef_cbrt8, 8, true},
+	    {"sleef-avx2", "sqrt", sleef_sqrt4, 4, false},
+	    {"sleef-avx512", "sqrt", sleef_sqrt8, 8, true},
+#endif
+	};
+	for (const Vector &x : all)
+		if (x.avx512 ? avx512 : avx2)
+			v.push_back(x);
+#endif
+	return v;
+}
+
 const struct {
 	const char *name;
 	double lo, hi;
+	bool both_signs;
 } ranges[] = {
-    {"[0.5,2]", 0.5, 2.0},
-    {"[1e-6,1e6]", 1e-6, 1e6},
-    {"[1e-300,1e300]", 1e-300, 1e300},
+    {"[0.5,2]", 0.5, 2.0, false},
+    {"[1e-6,1e6]", 1e-6, 1e6, false},
+    {"[1e-300,1e300]", 1e-300, 1e300, false},
+    {"+-[0.5,2]", 0.5, 2.0, true},
+    {"+-[1e-6,1e6]", 1e-6, 1e6, true},
+    {"+-[1e-300,1e300]", 1e-300, 1e300, true},
 };
 
 int register_all()
@@ -175,6 +287,8 @@ int register_all()
 	for (const auto &r : ranges)
 		for (const char *fn : {"cbrt", "sqrt"})
 			for (const Impl &impl : impls) {
+				if (r.both_signs)
+					continue;
 				Fn f = fn[0] == 'c' ? impl.cbrt : impl.sqrt;
 				std::string base = std::string(fn) + "/" +
 				                   impl.name + "/" + r.name;
@@ -209,9 +323,19 @@ int register_all()
 	for (const auto &r : ranges)
 		for (const char *fn : {"cbrt", "sqrt"})
 			for (const auto &m : modes) {
-				auto args = log_uniform(r.lo, r.hi);
+				auto args =
+				    log_uniform(r.lo, r.hi, r.both_signs);
 				std::string tail =
 				    std::string("/") + r.name + "/" + m.name;
+				for (const Vector &v : vector_libraries())
+					if (v.fn == std::string(fn))
+						benchmark::RegisterBenchmark(
+						    ("batch/" +
+						     std::string(fn) + "/" +
+						     v.name + tail)
+						        .c_str(),
+						    vector_loop, v.f, v.lanes,
+						    args, m.mode);
 				for (const auto &[name, kernel] : arrays)
 					benchmark::RegisterBenchmark(
 					    ("batch/" + std::string(fn) + "/" +

@@ -41,6 +41,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -188,9 +189,8 @@ template <std::size_t capacity>
 	for (std::size_t b = 0; b < m; ++b) {
 		const Job &j = jobs[b];
 		double r = j.scaled ? j.g * tiny_scale_down : j.g;
-		root[j.index] =
-		    from_bits(bits(r) ^ static_cast<std::uint64_t>(j.negative)
-		                            << 63);
+		root[j.index] = from_bits(
+		    bits(r) ^ static_cast<std::uint64_t>(j.negative) << 63);
 	}
 }
 
@@ -284,10 +284,27 @@ void square_roots(const Kernel &k, std::size_t n, const double *a, double *root)
 		if (k.square_lanes(n, a, root))
 			return;
 		/* In place, an element the lanes took now holds its root, a
-		 * positive normal number too, so it is not taken again. */
-		for (std::size_t i = 0; i < n; ++i)
-			if (!positive_normal(a[i]))
-				root[i] = _TavoSquareRoot(a[i]);
+		 * positive normal number too, so it is not taken again.  The
+		 * others are found 64 at a time with no branch, and zeros and
+		 * negatives (the common ones, in arrays of both signs) answered
+		 * +0 here, as the scalar function answers them at once. */
+		for (std::size_t first = 0; first < n; first += 64) {
+			std::size_t m = std::min<std::size_t>(64, n - first);
+			std::uint64_t others = 0;
+			for (std::size_t i = 0; i < m; ++i)
+				others |= static_cast<std::uint64_t>(
+				              !positive_normal(a[first + i]))
+				          << i;
+			for (; others != 0; others &= others - 1) {
+				std::size_t i =
+				    first + static_cast<std::size_t>(
+				                std::countr_zero(others));
+				double ai = a[i];
+				root[i] = ai == 0.0 || ai < 0.0
+				              ? 0.0
+				              : _TavoSquareRoot(ai);
+			}
+		}
 		return;
 	}
 	by_chunks<square_chunk<short_chunk>, square_chunk<chunk>>(k, n, a,
