@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tavo-roots costs as a filter against what the roots themselves cost,
 // side by side in one process: the program run on 10^6 numbers, log-uniform
 // in [1e-6, 1e6], one per line, from a file to /dev/null; and both roots of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per call of the library, of the literal iteration it must match, and
 // of the platform's cbrt/sqrt, side by side in one process.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Markdown table of a tavo_bench JSON report: ns per call and ratios.
 
     build/default/bench/tavo_bench --benchmark_filter='^(cbrt|sqrt)/' \

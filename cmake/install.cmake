@@ -1,15 +1,27 @@
-# Installation: the library, its header as <tavo/roots.h>, a CMake package
-# (find_package(Tavo) -> Tavo::tavo) and a pkg-config file.
+# SPDX-License-Identifier: MIT
+# Installation: the shared and the static library, the header as
+# <tavo/roots.h>, a CMake package (find_package(Tavo) -> Tavo::tavo,
+# Tavo::tavo_static) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(TAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tavo)
 
-install(TARGETS tavo EXPORT TavoTargets
+# Components: Runtime is the shared library a program needs at run time;
+# Development the header, the static library, the link-time symlink and the
+# package files.
+set(TAVO_INSTALLED_TARGETS tavo)
+if(TARGET tavo_static)
+	list(APPEND TAVO_INSTALLED_TARGETS tavo_static)
+endif()
+install(TARGETS ${TAVO_INSTALLED_TARGETS} EXPORT TavoTargets
 	LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-	ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-	RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-	PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavo)
-install(EXPORT TavoTargets NAMESPACE Tavo:: DESTINATION ${TAVO_CMAKE_DIR})
+		COMPONENT Runtime NAMELINK_COMPONENT Development
+	ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+	RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+	PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavo
+		COMPONENT Development)
+install(EXPORT TavoTargets NAMESPACE Tavo:: DESTINATION ${TAVO_CMAKE_DIR}
+	COMPONENT Development)
 
 configure_package_config_file(cmake/TavoConfig.cmake.in
 	${PROJECT_BINARY_DIR}/TavoConfig.cmake
@@ -18,7 +30,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TavoConfigVersion.cmake
 	COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/TavoConfig.cmake
 	${PROJECT_BINARY_DIR}/TavoConfigVersion.cmake
-	DESTINATION ${TAVO_CMAKE_DIR})
+	DESTINATION ${TAVO_CMAKE_DIR} COMPONENT Development)
 
 # The prefix is taken from where the .pc file lies, so that the file is
 # right for any prefix given at install time (cmake --install --prefix) and
@@ -35,4 +47,4 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 configure_file(cmake/tavo.pc.in ${PROJECT_BINARY_DIR}/tavo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tavo.pc
-	DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+	DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Strict floating point for this project's own targets.
 #
 # The roots' bits depend on every operation being one binary64 operation,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The array functions against the scalar ones, bit for bit, in all four
 // rounding modes, through the shared library as callers link it (the
 // dispatched kernel).  kernels_test.cpp runs every kernel on its own, at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line program, run as a user would run it.
 
 #include "fp_test.h"

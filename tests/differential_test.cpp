@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library against the literal transcription of the iteration, bit for
 // bit, in all four rounding modes.  The library skips work where the
 // iteration's rounding makes the outcome of a pass predictable; these tests

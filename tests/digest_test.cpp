@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bits of this build on this machine against the fingerprint made on
 // x86-64 (see digest.h).
 

@@ -1,6 +1,7 @@
-# Installs the built tree into a fresh prefix and builds two downstream
-# programs against it, one with find_package(Tavo) and one with pkg-config,
-# the way the README shows.  Then checks that none of the library's private
+# SPDX-License-Identifier: MIT
+# Installs the built tree into a fresh prefix and builds downstream programs
+# against it, with find_package(Tavo) and with pkg-config, against the
+# shared and against the static library, the way the README shows.  Then checks that none of the library's private
 # floating-point options reached them.
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=...
@@ -37,11 +38,20 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/cmake
 	-DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
 	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${toolchain})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake)
-run(${emulator} ${WORK_DIR}/cmake/consumer)
-if(NOT out STREQUAL "ok\n")
-	message(FATAL_ERROR "find_package consumer said: ${out}")
-endif()
+foreach(app consumer consumer_static)
+	run(${emulator} ${WORK_DIR}/cmake/${app})
+	if(NOT out STREQUAL "ok\n")
+		message(FATAL_ERROR "find_package ${app} said: ${out}")
+	endif()
+endforeach()
 file(READ ${WORK_DIR}/cmake/compile_commands.json commands)
+# The static consumer carries the unit in itself.
+if(READELF)
+	run(${READELF} -d ${WORK_DIR}/cmake/consumer_static)
+	if(out MATCHES "libtavo")
+		message(FATAL_ERROR "consumer_static needs the shared library:\n${out}")
+	endif()
+endif()
 
 # 2. pkg-config, with the command line of the README.
 file(GLOB_RECURSE pc_files ${prefix}/tavo.pc)
@@ -61,6 +71,16 @@ endif()
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir} pkg-config --cflags --libs tavo)
 set(pc_flags "${out}")
 
+# 2b. pkg-config, the static library, with the README's command line.
+set(pkg_config_static_line [[cc main.c $(pkg-config --cflags tavo) -Wl,-Bstatic $(pkg-config --static --libs tavo) -Wl,-Bdynamic -o app]])
+string(REPLACE "cc main.c" "${C_COMPILER} ${SOURCE_DIR}/tests/consumer/main.c" line "${pkg_config_static_line}")
+string(REPLACE "-o app" "-o ${WORK_DIR}/app_static" line "${line}")
+run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir} sh -c "${line}")
+run(${emulator} ${WORK_DIR}/app_static)
+if(NOT out STREQUAL "ok\n")
+	message(FATAL_ERROR "pkg-config static consumer said: ${out}")
+endif()
+
 # 3. The library's strict options are its own business.
 foreach(text IN ITEMS "${commands}" "${pc_flags}")
 	if(text MATCHES "fp-contract|rounding-math|fast-math|unsafe-math|signed-zeros")
@@ -76,10 +96,34 @@ endif()
 # 4. What the README shows is what was built here.
 file(READ ${SOURCE_DIR}/README.md readme)
 file(READ ${SOURCE_DIR}/tests/consumer/CMakeLists.txt consumer_cmake)
-foreach(snippet IN ITEMS "${consumer_cmake}" "${pkg_config_line}")
+# (all but its licence line)
+string(REGEX REPLACE "^# SPDX-License-Identifier: MIT\n" "" consumer_cmake "${consumer_cmake}")
+foreach(snippet IN ITEMS "${consumer_cmake}" "${pkg_config_line}" "${pkg_config_static_line}")
 	string(FIND "${readme}" "${snippet}" at)
 	if(at EQUAL -1)
 		message(FATAL_ERROR "README.md does not show, verbatim:\n${snippet}")
 	endif()
 endforeach()
-message(STATUS "installed, and built and ran both consumers")
+# 5. Inside a parent's tree (add_subdirectory), with a package path that
+# finds no GoogleTest: no tests or benchmark of the library are built, and
+# the parent's install holds only the parent's own program.
+if(NOT TOOLCHAIN_FILE)
+	run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/subproject -B ${WORK_DIR}/parent
+		-DTAVO_SOURCE_DIR=${SOURCE_DIR} -DCMAKE_C_COMPILER=${C_COMPILER}
+		-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+		-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+	run(${CMAKE_COMMAND} --build ${WORK_DIR}/parent)
+	if(EXISTS ${WORK_DIR}/parent/tavo/tests OR EXISTS ${WORK_DIR}/parent/tavo/bench)
+		message(FATAL_ERROR "a parent's build made the library's tests or benchmark")
+	endif()
+	run(${WORK_DIR}/parent/parent)
+	if(NOT out STREQUAL "ok\n")
+		message(FATAL_ERROR "the parent's program said: ${out}")
+	endif()
+	run(${CMAKE_COMMAND} --install ${WORK_DIR}/parent --prefix ${WORK_DIR}/parent-prefix)
+	file(GLOB_RECURSE installed RELATIVE ${WORK_DIR}/parent-prefix ${WORK_DIR}/parent-prefix/*)
+	if(NOT installed STREQUAL "bin/parent")
+		message(FATAL_ERROR "the parent's install holds: ${installed}")
+	endif()
+endif()
+message(STATUS "installed, and built and ran the consumers")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every array kernel that this processor runs, each on its own, against the
 // scalar functions: the same bits in every rounding mode, at every length,
 // across chunk boundaries, in place; no exception flag that the scalar

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared library as its users meet it: loaded at run time by name, and
 // called from many threads at once.
 

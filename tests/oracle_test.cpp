@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accuracy against an exact oracle: for arguments spread over every binade,
 // the true root lies between the neighbours of the returned double.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Known results, special cases and the floating-point environment.
 
 #include "arguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's estimate, pass by pass, against the literal iteration's.
 //
 // Newton's method forgets where it came from: an estimate that went wrong

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arrays' work, in the traced build.  A shortcut that stops being taken
 // keeps every bit and only costs time, so each one the arrays rely on is
 // pinned here by counts, never timings: blind runs never redone and never

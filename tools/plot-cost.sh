@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates docs/cost.csv and docs/cost.svg: latency of one call against
 # the binary exponent of the argument, for the library, the literal
 # iteration it matches, and the platform's cbrt/sqrt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four IEEE rounding modes under the names the tools take on their
 // command lines.
 #ifndef TAVO_TOOLS_ROUNDING_MODES_H

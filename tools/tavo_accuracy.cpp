@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavo-accuracy: accuracy of both roots per decade of arguments, measured
 // with exact integer arithmetic (GMP), in each rounding mode.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavo-ftz: what flush-to-zero and denormals-are-zero do to the roots.
 //
 // The library assumes gradual underflow.  A process in which anything has

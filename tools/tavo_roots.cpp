@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavo-roots: print the cube root and square root of numbers given on the
 // command line or, with none, read one per line from standard input.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # aarch64 Linux with Debian's g++-aarch64-linux-gnu and qemu-aarch64 (see debian-cross.cmake).
 set(TAVO_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross compilation with Debian's cross packages (g++-<triple>) and
 # qemu-user (qemu-user-static), included by the per-architecture files
 # beside this one after they set TAVO_TRIPLE and CMAKE_SYSTEM_PROCESSOR.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # i686 Linux with Debian's g++-i686-linux-gnu (see debian-cross.cmake).
 #
 # An x86-64 kernel with 32-bit support runs i686 programs itself: the

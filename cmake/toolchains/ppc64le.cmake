@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ppc64le Linux with Debian's g++-powerpc64le-linux-gnu and qemu-ppc64le (see debian-cross.cmake).
 set(TAVO_TRIPLE powerpc64le-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)

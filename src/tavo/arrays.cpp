@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * _TavoCubeRootArray(n, a, root), _TavoSquareRootArray(n, a, root): the
  * roots of whole arrays, root[i] with the bits the scalar function returns
@@ -313,13 +314,14 @@ void square_roots(const Kernel &k, std::size_t n, const double *a, double *root)
 
 } // namespace tavo
 
-extern "C" void _TavoCubeRootArray(std::size_t n, const double *a, double *root)
+extern "C" void _TavoCubeRootArray(std::size_t n, const double *a,
+                                   double *root) noexcept
 {
 	tavo::cube_roots(tavo::best_kernel(), n, a, root);
 }
 
 extern "C" void _TavoSquareRootArray(std::size_t n, const double *a,
-                                     double *root)
+                                     double *root) noexcept
 {
 	tavo::square_roots(tavo::best_kernel(), n, a, root);
 }

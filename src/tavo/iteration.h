@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The iteration's vocabulary: the first guesses, one pass of each root, the
  * stop test, the tiny-argument rule, the rounding-direction probe, the bit

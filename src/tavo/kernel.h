@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The array kernels' interface.  A kernel makes the passes of many elements
  * side by side; the array code (arrays.cpp) cuts the arrays into chunks,

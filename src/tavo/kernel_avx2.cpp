@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The AVX2 kernel: the passes of iteration.h in 256-bit vectors, four lanes
  * to a vector and `vectors` vectors at a time, enough to cover a pass's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The AVX-512 kernel: the passes of iteration.h in 512-bit vectors, eight
  * lanes to a vector, with mask registers for the lanes still going.  Every

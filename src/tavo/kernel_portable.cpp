@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The portable kernel: plain C++ over groups of `lanes` elements, which the
  * compiler may vectorise, and independent chains for an out-of-order core

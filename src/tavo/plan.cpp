@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Planning the cube root's far passes for the arrays.
  *

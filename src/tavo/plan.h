@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The arrays' plan for the cube root's far passes: which elements run
  * "blind" and for how many passes, in which order their lanes run, and how

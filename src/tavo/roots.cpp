@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * _TavoCubeRoot(a), _TavoSquareRoot(a): real cube root and square root of a
  * binary64 double by a fixed Newton iteration.
@@ -250,7 +251,7 @@ bool sqrt_start(double a, double &cur_guess)
 
 } // namespace tavo
 
-extern "C" double _TavoCubeRoot(double a)
+extern "C" double _TavoCubeRoot(double a) noexcept
 {
 	/* True for +0 and -0; both give +0. */
 	if (a == 0.0)
@@ -266,7 +267,7 @@ extern "C" double _TavoCubeRoot(double a)
 	return a < 0.0 ? -cur_guess : cur_guess;
 }
 
-extern "C" double _TavoSquareRoot(double a)
+extern "C" double _TavoSquareRoot(double a) noexcept
 {
 	/* Zero and every negative number give +0; a NaN fails both tests and
 	 * runs through the pass. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Real cube root and square root of a binary64 double by a fixed Newton
  * iteration.  The results are those of the iteration, bit for bit, whatever
@@ -17,12 +18,32 @@
 #ifndef TAVO_ROOTS_H
 #define TAVO_ROOTS_H
 
+/* This header's release; TAVO_VERSION compares as one number
+ * (10000 * major + 100 * minor + patch).  1.0 had the scalar functions, 1.1
+ * added the array forms. */
+#define TAVO_VERSION_MAJOR 1
+#define TAVO_VERSION_MINOR 1
+#define TAVO_VERSION_PATCH 0
+#define TAVO_VERSION                                                           \
+	(TAVO_VERSION_MAJOR * 10000 + TAVO_VERSION_MINOR * 100 +               \
+	 TAVO_VERSION_PATCH)
+
 /* The library is built with hidden visibility; only what carries TAVO_API
  * is exported.  On the consumer side the attribute is harmless. */
 #if defined(__GNUC__) || defined(__clang__)
 #define TAVO_API __attribute__((visibility("default")))
 #else
 #define TAVO_API
+#endif
+
+/* The functions cannot throw.  They are not declared const or pure
+ * (__attribute__((const))): their result depends on the caller's rounding
+ * mode, which a compiler could not see, and might then reuse a result
+ * computed in another mode. */
+#ifdef __cplusplus
+#define TAVO_NOEXCEPT noexcept
+#else
+#define TAVO_NOEXCEPT
 #endif
 
 #include <stddef.h>
@@ -38,11 +59,11 @@ extern "C" {
  * downward and toward zero, never upward) the plain iteration would end in
  * NaN; there the argument is scaled by 2^894, iterated, and the root scaled
  * back by 2^-298, within one ulp of the true root. */
-TAVO_API double _TavoCubeRoot(double a);
+TAVO_API double _TavoCubeRoot(double a) TAVO_NOEXCEPT;
 
 /* Square root: +0.0 for both zeros and every negative a (-inf included),
  * NaN for +inf and NaN arguments, finite for every finite a. */
-TAVO_API double _TavoSquareRoot(double a);
+TAVO_API double _TavoSquareRoot(double a) TAVO_NOEXCEPT;
 
 /* The same for arrays: root[i] gets exactly the bits _TavoCubeRoot(a[i])
  * or _TavoSquareRoot(a[i]) returns in the caller's rounding mode, for every
@@ -52,8 +73,10 @@ TAVO_API double _TavoSquareRoot(double a);
  * allocation, no state, no locks; for each element they raise only the
  * exception flags the scalar function raises on it.  Stack: at most 20 KB a
  * call, at most 4 KB when n <= 64. */
-TAVO_API void _TavoCubeRootArray(size_t n, const double *a, double *root);
-TAVO_API void _TavoSquareRootArray(size_t n, const double *a, double *root);
+TAVO_API void _TavoCubeRootArray(size_t n, const double *a,
+                                 double *root) TAVO_NOEXCEPT;
+TAVO_API void _TavoSquareRootArray(size_t n, const double *a,
+                                   double *root) TAVO_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Division by 3 without a divide, for vector kernels whose divider is the
  * bottleneck: three schemes of multiplies and fused multiply-adds, each

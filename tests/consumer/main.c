@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C99 program using the library as any C caller would: the header as
  * <tavo/roots.h>, the functions under their plain names.  Exit status 0
  * when every result has the expected bits. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Argument sets for comparing the library with the literal iteration.
 #ifndef TAVO_TESTS_ARGUMENTS_H
 #define TAVO_TESTS_ARGUMENTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arguments for the array functions: every kind the scalar ones handle, in
 // an order that mixes them within each chunk.
 #ifndef TAVO_TESTS_ARRAY_CORPUS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fingerprint of the bits: both roots of a fixed list of arguments in all
 // four rounding modes, folded into one digest per function and mode.  The
 // expected fingerprint, made once on x86-64 by tools/tavo_digest.cpp, is

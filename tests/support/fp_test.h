@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the tests: bitwise comparison of doubles, a guard that
 // runs a block in a given rounding mode, and one that runs a case in each.
 #ifndef TAVO_TESTS_FP_TEST_H

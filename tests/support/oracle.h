@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact arithmetic on doubles with GMP integers: a finite double is m * 2^e
 // with integer m, and powers and sums of such values are exact.  Used to
 // decide, without any floating-point root, where the true root lies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The root iteration transcribed as plainly as it is described: no
 // shortcuts, every operation in the order written.  The library must match
 // it bit for bit (any NaN matching any NaN), in every rounding mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The array kernels of the library's list that this processor runs: what
 // every kernel test iterates over, so that a kernel added to the list is
 // tested with no edit.

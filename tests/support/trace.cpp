@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace hook of the traced build, recording into tavo_trace::steps.
 #include "trace.h"
 

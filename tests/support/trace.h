@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Follows the library's estimate pass by pass: the traced build of the
 // library (TAVO_TRACED) calls tavo::trace::step wherever it has made one
 // pass or skipped several, and support/trace.cpp records the steps here.
