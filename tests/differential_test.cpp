@@ -14,6 +14,9 @@
 #include "tavo/roots.h"
 
 #include <atomic>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -159,8 +162,15 @@ TEST(Differential, LongRun)
 		GTEST_SKIP() << "set TAVO_DIFF_LONG=N to compare N arguments "
 		                "per function";
 	const long total = std::strtol(env, nullptr, 10);
-	const unsigned threads =
-	    std::max(1u, std::thread::hardware_concurrency());
+	// As many threads as the process may run on (taskset, cgroups), not
+	// as the machine has.
+	unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__)
+	cpu_set_t allowed;
+	if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+		threads = static_cast<unsigned>(
+		    std::max(1, CPU_COUNT(&allowed)));
+#endif
 	const std::uint64_t s = tavo_args::seed();
 	const long chunk = 1 << 16;
 	std::atomic<long> next{0};

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Regenerates docs/cost.csv and docs/cost.svg: latency of one call against
-# the binary exponent of the argument, for the library, the literal
-# iteration it matches, and the platform's cbrt/sqrt.
+# Writes cost.csv and cost.svg into DIR (build/cost unless given; the
+# copies in docs/ come from it): latency of one call against the binary
+# exponent of the argument, for the library, the literal iteration it
+# matches, and the platform's cbrt/sqrt.
 #
-#   bash tools/plot-cost.sh
+#   bash tools/plot-cost.sh [DIR]
 #
 # The times come from the cost/ benchmarks of build/default/bench/tavo_bench
 # (Google Benchmark, one process, every function through a pointer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+out=${1:-build/cost}
+mkdir -p "$out"
 
 if ! command -v gnuplot >/dev/null; then
 	if [ "$(id -u)" -eq 0 ]; then
@@ -41,11 +44,11 @@ awk -F, '
 		for (x = -1074; x <= 1023; x++) if (x in e) {
 			printf "%d", x; for (i = 1; i <= n; i++) printf ",%.2f", ns[x, c[i]]; print ""
 		}
-	}' "$raw" >docs/cost.csv
+	}' "$raw" >"$out/cost.csv"
 
-gnuplot <<'PLOT'
+gnuplot <<PLOT
 set terminal svg size 900,600 font "sans,12" background "white" noenhanced
-set output "docs/cost.svg"
+set output "$out/cost.svg"
 set datafile separator ","
 set title "Time per call against the binary exponent of the argument"
 set xlabel "binary exponent e of the argument (arguments in [2^e, 2^(e+1)))"
@@ -54,11 +57,11 @@ set logscale y
 set grid
 set key outside bottom center horizontal maxrows 2
 set xrange [-1074:1023]
-plot "docs/cost.csv" using 1:2 skip 1 with lines lw 2 lc rgb "#1f77b4" title "_TavoCubeRoot", \
+plot "$out/cost.csv" using 1:2 skip 1 with lines lw 2 lc rgb "#1f77b4" title "_TavoCubeRoot", \
      "" using 1:3 skip 1 with lines lw 1 dt 2 lc rgb "#1f77b4" title "cube root, literal iteration", \
      "" using 1:4 skip 1 with lines lw 1 lc rgb "#7f7f7f" title "cbrt", \
      "" using 1:5 skip 1 with lines lw 2 lc rgb "#d62728" title "_TavoSquareRoot", \
      "" using 1:6 skip 1 with lines lw 1 dt 2 lc rgb "#d62728" title "square root, literal iteration", \
      "" using 1:7 skip 1 with lines lw 1 lc rgb "#000000" title "sqrt"
 PLOT
-echo "wrote docs/cost.csv and docs/cost.svg"
+echo "wrote $out/cost.csv and $out/cost.svg"
