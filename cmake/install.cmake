@@ -48,3 +48,12 @@ endforeach()
 configure_file(cmake/tavo.pc.in ${PROJECT_BINARY_DIR}/tavo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tavo.pc
 	DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+
+# The manual pages: the program's with it, the functions' with the header.
+install(FILES ${PROJECT_SOURCE_DIR}/man/tavo-roots.1
+	DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/man/_TavoCubeRoot.3
+	${PROJECT_SOURCE_DIR}/man/_TavoSquareRoot.3
+	${PROJECT_SOURCE_DIR}/man/_TavoCubeRootArray.3
+	${PROJECT_SOURCE_DIR}/man/_TavoSquareRootArray.3
+	DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)

@@ -111,11 +111,11 @@ TEST(Cli, FilterReadsStandardInput)
 // answered, and the exit status says something was wrong.
 TEST(Cli, BadLinesAreReportedAndSkipped)
 {
-	Output o = run("", "8\n\n2x\n1e400\n--1\n0x\n64\n");
+	Output o = run("", "8\n2x\n2x\n1e400\n--1\n0x\n64\n");
 	EXPECT_EQ(o.out, "8\t2\t2.82842712474619\n"
 	                 "64\t4\t8\n");
 	EXPECT_EQ(o.err,
-	          "tavo-roots: line 2: '': empty input\n"
+	          "tavo-roots: line 2: '2x': text after the number\n"
 	          "tavo-roots: line 3: '2x': text after the number\n"
 	          "tavo-roots: line 4: '1e400': out of the range of a double\n"
 	          "tavo-roots: line 5: '--1': not a number\n"
@@ -177,17 +177,92 @@ TEST(Cli, HexPrefixAndByteOrderMark)
 	EXPECT_EQ(o.status, 1);
 }
 
-// A bad line is quoted up to 40 bytes, then only its length is given.
+// A bad line is quoted up to 40 bytes, then only its length is given; a
+// line of more than 4096 bytes is no number, and is skipped to its end
+// without being kept.
 TEST(Cli, LongBadLineIsShortened)
 {
-	Output o = run("", std::string(1 << 20, '\x01') + "\n4\n");
-	EXPECT_EQ(o.out, "4\t1.5874010519681994\t2\n");
 	std::string forty;
 	for (int i = 0; i < 40; ++i)
 		forty += "\\x01";
+	Output o = run("", std::string(4000, '\x01') + "\n4\n");
+	EXPECT_EQ(o.out, "4\t1.5874010519681994\t2\n");
 	EXPECT_EQ(o.err, "tavo-roots: line 1: '" + forty +
-	                     "'... (1048576 bytes): not a number\n");
+	                     "'... (4000 bytes): not a number\n");
 	EXPECT_EQ(o.status, 1);
+
+	for (std::size_t n : {std::size_t{4097}, std::size_t{1} << 20}) {
+		SCOPED_TRACE(n);
+		Output l = run("", std::string(n, '\x01') + "\n4\n" +
+		                       std::string(n, '\x01'));
+		EXPECT_EQ(l.out, "4\t1.5874010519681994\t2\n");
+		const std::string message =
+		    "'... (more than 4096 bytes): line too long\n";
+		EXPECT_EQ(l.err, "tavo-roots: line 1: '" + forty + message +
+		                     "tavo-roots: line 3: '" + forty + message);
+		EXPECT_EQ(l.status, 1);
+	}
+	// 4096 bytes are still a line: 1 written with many zeros.
+	Output z = run("", "1." + std::string(4094, '0') + "\n");
+	EXPECT_EQ(z.err, "");
+	EXPECT_EQ(z.status, 0);
+}
+
+// What a careful filter does with lines, options and odd input.
+TEST(Cli, FilterConventions)
+{
+	const struct {
+		const char *args, *input, *out, *err;
+		int status;
+	} rows[] = {
+	    // A blank line in, a blank line out: the output keeps the lines.
+	    {"", "8\n\n \t\n27\n",
+	     "8\t2\t2.82842712474619\n\n\n"
+	     "27\t3\t5.196152422706632\n",
+	     "", 0},
+	    {"", "\n5", "\n5\t1.709975946676697\t2.23606797749979\n", "", 0},
+	    {"", "5", "5\t1.709975946676697\t2.23606797749979\n", "", 0},
+	    {"", "\n", "\n", "", 0},
+	    {"", "", "", "", 0},
+	    // An exponent takes one sign.
+	    {"", "0x1p+-3\n1e+-3\n0x1p-3\n", "0.125\t0.5\t0.35355339059327373\n",
+	     "tavo-roots: line 1: '0x1p+-3': text after the number\n"
+	     "tavo-roots: line 2: '1e+-3': text after the number\n",
+	     1},
+	    // Arguments are named by their place on the command line.
+	    {"--hex -- abc ''", "", "",
+	     "tavo-roots: argument 3: 'abc': not a number\n"
+	     "tavo-roots: argument 4: '': empty input\n",
+	     1},
+	    {"--rounding upward --hex 2", "",
+	     "0x1p+1\t0x1.428a2f98d728bp+0\t0x1.6a09e667f3bcdp+0\n", "", 0},
+	    // A usage error is one line, and where to look.
+	    {"--rounding", "", "",
+	     "tavo-roots: --rounding needs a mode: nearest, upward, downward "
+	     "or "
+	     "towardzero\nTry 'tavo-roots --help'.\n",
+	     2},
+	    {"--rounding sideways 8", "", "",
+	     "tavo-roots: unknown rounding mode 'sideways'\n"
+	     "Try 'tavo-roots --help'.\n",
+	     2},
+	    {"--frobnicate", "", "",
+	     "tavo-roots: unknown option '--frobnicate'\n"
+	     "Try 'tavo-roots --help'.\n",
+	     2},
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(std::string(r.args) + " <<< '" + r.input + "'");
+		Output o = run(r.args, r.input);
+		EXPECT_EQ(o.out, r.out);
+		EXPECT_EQ(o.err, r.err);
+		EXPECT_EQ(o.status, r.status);
+	}
+	Output v = run("--version");
+	EXPECT_EQ(v.out, "tavo-roots " + std::to_string(TAVO_VERSION_MAJOR) +
+	                     "." + std::to_string(TAVO_VERSION_MINOR) + "." +
+	                     std::to_string(TAVO_VERSION_PATCH) + "\n");
+	EXPECT_EQ(v.status, 0);
 }
 
 // --rounding evaluates the roots in that mode, as the library would in a

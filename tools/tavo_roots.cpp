@@ -2,10 +2,11 @@
 // tavo-roots: print the cube root and square root of numbers given on the
 // command line or, with none, read one per line from standard input.
 //
-// As a filter it reads and writes in large blocks (the roots, not the I/O,
-// should be what a run costs), and it never takes a failed read for the end
-// of the input nor a failed write for success: either is reported and the
-// exit status is 1.
+// As a filter it reads and writes in large blocks and takes the roots of a
+// block of numbers at once with the array functions (the roots, not the
+// I/O, should be what a run costs), and it never takes a failed read for
+// the end of the input nor a failed write for success: either is reported
+// and the exit status is 1.
 
 #include "rounding_modes.h"
 #include "tavo/roots.h"
@@ -24,38 +25,52 @@
 namespace
 {
 
+#define TAVO_STR2(x) #x
+#define TAVO_STR(x) TAVO_STR2(x)
+const char version[] = "tavo-roots " TAVO_STR(TAVO_VERSION_MAJOR) "." TAVO_STR(
+    TAVO_VERSION_MINOR) "." TAVO_STR(TAVO_VERSION_PATCH) "\n";
+
+// Longer lines are not numbers: the exact decimal expansion of a double
+// runs to about 1,100 characters.
+constexpr std::size_t longest_line = 4096;
+
 const char usage[] =
-    "usage: tavo-roots [--hex] [--rounding=MODE] [--] [NUMBER...]\n"
+    "usage: tavo-roots [--hex] [--rounding MODE] [--] [NUMBER...]\n"
     "\n"
     "For each NUMBER print one line: the number, its cube root and its square\n"
     "root, separated by tabs, each as the shortest decimal that reads back to\n"
     "the same double.  With no NUMBER, read numbers from standard input, one\n"
-    "per line (a UTF-8 byte-order mark at the start of the input is skipped).\n"
+    "per line (a UTF-8 byte-order mark at the start of the input is skipped);\n"
+    "a blank line (nothing but spaces and tabs) is answered with a blank "
+    "line,\n"
+    "so that the output keeps the input's lines.\n"
     "\n"
     "Numbers are decimal (27, -8, 1e-300), hex-float (0x1p-1074, -0x1.8p3),\n"
     "inf, -inf or nan, with an optional sign and surrounding blanks.  A NaN\n"
     "result prints as nan whatever its sign bit.\n"
     "\n"
-    "  --hex             print hex-float (0x1.8p+1) instead of decimal\n"
-    "  --rounding=MODE   compute the roots in rounding mode MODE: nearest\n"
-    "                    (the default), upward, downward or towardzero;\n"
-    "                    numbers are read and printed exactly either way\n"
-    "  --help, -h        show this text\n"
-    "  --                end of options\n"
+    "  --hex                print hex-float (0x1.8p+1) instead of decimal\n"
+    "  --rounding MODE, --rounding=MODE\n"
+    "                       compute the roots in rounding mode MODE: nearest\n"
+    "                       (the default), upward, downward or towardzero;\n"
+    "                       numbers are read and printed exactly either way\n"
+    "  --help, -h           show this text\n"
+    "  --version            show the version\n"
+    "  --                   end of options\n"
     "\n"
     "An argument that starts with '-' is an option unless a digit, '.', inf\n"
     "or nan follows the '-' (-8, -.5, -inf are numbers; -x is an unknown\n"
     "option).\n"
     "\n"
-    "An input that is empty, is not a number (0xinf and 0xnan are not), has\n"
-    "text after the number, or lies outside the range of a double (1e400, and\n"
-    "1e-400 or 0x1p-1075, which would read as zero) is reported on standard\n"
-    "error with its argument or line number and at most its first 40 bytes;\n"
-    "the other inputs are still answered, and the exit status is 1.  A "
-    "failure\n"
-    "to read standard input or to write standard output is reported and ends\n"
-    "the run with exit status 1.  The exit status is 2 for an unknown option,\n"
-    "0 otherwise.\n";
+    "An input that is not a number (0xinf and 0xnan are not), has text after\n"
+    "the number, lies outside the range of a double (1e400, and 1e-400 or\n"
+    "0x1p-1075, which would read as zero), an empty argument, or a line of\n"
+    "more than 4096 bytes is reported on standard error with its line number\n"
+    "or its position on the command line and at most its first 40 bytes; the\n"
+    "other inputs are still answered, and the exit status is 1.  A failure to\n"
+    "read standard input or to write standard output is reported and ends the\n"
+    "run with exit status 1.  The exit status is 2 for a usage error (an\n"
+    "unknown option or rounding mode), 0 otherwise.\n";
 
 // ---- parsing ----------------------------------------------------------
 
@@ -63,6 +78,9 @@ struct Parsed {
 	double value = 0.0;
 	const char *error = nullptr; // null when value is good
 };
+
+// The error of an input of nothing but blanks.
+const char empty[] = "empty input";
 
 bool is_hex_digit(char c)
 {
@@ -75,7 +93,7 @@ Parsed parse(std::string_view text)
 	constexpr std::string_view blanks = " \t\r\n\v\f";
 	std::size_t first = text.find_first_not_of(blanks);
 	if (first == std::string_view::npos)
-		return {0.0, "empty input"};
+		return {0.0, empty};
 	text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
 
 	bool negative = false;
@@ -97,6 +115,21 @@ Parsed parse(std::string_view text)
 	if (text.empty() || text[0] == '+' || text[0] == '-')
 		return {0.0, "not a number"};
 
+	// An exponent takes one optional sign and then digits; libstdc++'s
+	// hex from_chars also takes "p+-3", which strtod does not (its decimal
+	// from_chars stops before "e+-3", which is then text after the number).
+	std::size_t exp = format == std::chars_format::hex
+	                      ? text.find_first_of("pP")
+	                      : std::string_view::npos;
+	if (exp != std::string_view::npos) {
+		std::size_t digit = exp + 1;
+		if (digit < text.size() &&
+		    (text[digit] == '+' || text[digit] == '-'))
+			++digit;
+		if (digit >= text.size() || text[digit] < '0' ||
+		    text[digit] > '9')
+			return {0.0, "text after the number"};
+	}
 	double value = 0.0;
 	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(),
 	                                 value, format);
@@ -219,52 +252,122 @@ struct Settings {
 	int rounding = FE_TONEAREST;
 };
 
-// Answer one input; false when it could not be read.
-bool answer(std::string_view text, const char *where, long index,
-            const Settings &set, Output &out)
+// Inputs in order, answered a block at a time: the numbers' roots are
+// taken with the array functions, in the chosen rounding mode (only the
+// roots: reading and printing stay exact).
+class Answers
 {
-	Parsed in = parse(text);
-	if (in.error) {
-		std::fprintf(stderr, "tavo-roots: %s %ld: %s: %s\n", where,
-		             index, quote(text).c_str(), in.error);
-		return false;
+      public:
+	Answers(const Settings &set, Output &out) : set_(set), out_(out)
+	{
 	}
-	double cbrt, sqrt;
-	if (set.rounding == FE_TONEAREST) {
-		cbrt = _TavoCubeRoot(in.value);
-		sqrt = _TavoSquareRoot(in.value);
-	} else {
-		// Only the roots run in the chosen mode: reading and printing
-		// stay exact.
-		std::fesetround(set.rounding);
-		cbrt = _TavoCubeRoot(in.value);
-		sqrt = _TavoSquareRoot(in.value);
-		std::fesetround(FE_TONEAREST);
+
+	// One input line: a number, or a blank line (nothing but blanks),
+	// answered with a blank line.  False (and a message) for anything
+	// else.
+	bool line(std::string_view text, long position)
+	{
+		Parsed in = parse(text);
+		if (in.error == empty) {
+			lines_.push_back(false);
+			if (lines_.size() >= 2 * block)
+				flush();
+			return true;
+		}
+		return take(in, text, "line", position);
 	}
-	// Three numbers of at most 32 characters, two tabs and a newline.
-	char *p = out.reserve(3 * 40);
-	char *end = p + 3 * 40;
-	p = format(p, end, in.value, set.hex);
-	*p++ = '\t';
-	p = format(p, end, cbrt, set.hex);
-	*p++ = '\t';
-	p = format(p, end, sqrt, set.hex);
-	*p++ = '\n';
-	out.commit(p);
-	return true;
-}
+
+	// One command-line argument, the empty one an error too.
+	bool argument(std::string_view text, long position)
+	{
+		return take(parse(text), text, "argument", position);
+	}
+
+	void flush()
+	{
+		const std::size_t n = values_.size();
+		cbrt_.resize(n);
+		sqrt_.resize(n);
+		if (set_.rounding != FE_TONEAREST)
+			std::fesetround(set_.rounding);
+		_TavoCubeRootArray(n, values_.data(), cbrt_.data());
+		_TavoSquareRootArray(n, values_.data(), sqrt_.data());
+		if (set_.rounding != FE_TONEAREST)
+			std::fesetround(FE_TONEAREST);
+		std::size_t k = 0;
+		for (bool is_number : lines_) {
+			if (out_.failed())
+				break;
+			if (!is_number) {
+				out_.put("\n");
+				continue;
+			}
+			// Three numbers of at most 32 characters, two tabs
+			// and a newline.
+			char *p = out_.reserve(3 * 40);
+			char *end = p + 3 * 40;
+			p = format(p, end, values_[k], set_.hex);
+			*p++ = '\t';
+			p = format(p, end, cbrt_[k], set_.hex);
+			*p++ = '\t';
+			p = format(p, end, sqrt_[k], set_.hex);
+			*p++ = '\n';
+			out_.commit(p);
+			++k;
+		}
+		values_.clear();
+		lines_.clear();
+	}
+
+      private:
+	bool take(const Parsed &in, std::string_view text, const char *where,
+	          long position)
+	{
+		if (in.error) {
+			std::fprintf(stderr, "tavo-roots: %s %ld: %s: %s\n",
+			             where, position, quote(text).c_str(),
+			             in.error);
+			return false;
+		}
+		values_.push_back(in.value);
+		lines_.push_back(true);
+		if (values_.size() == block)
+			flush();
+		return true;
+	}
+
+	static constexpr std::size_t block = 4096;
+	const Settings &set_;
+	Output &out_;
+	std::vector<double> values_, cbrt_, sqrt_;
+	std::vector<bool> lines_; // a number, or a blank line
+};
 
 // Reads standard input in blocks and answers each line.  Returns false when
-// a line was bad; a read error is reported and ends the input.
-bool filter(const Settings &set, Output &out, bool &read_failed)
+// a line was bad; a read error is reported and ends the input.  Each byte is
+// searched for a newline once, and a line is kept only up to longest_line
+// bytes: past that it is reported and skipped to its end.
+bool filter(Answers &answers, Output &out, bool &read_failed)
 {
 	std::vector<char> buf(1 << 16);
-	std::size_t kept = 0; // bytes of an unfinished line at buf's start
-	bool ok = true, first_block = true;
+	std::size_t kept = 0;     // bytes of an unfinished line at buf's start
+	std::size_t skipping = 0; // bytes of a too long line seen so far
+	std::string too_long;     // its first bytes, for the message
+	bool ok = true, bom_checked = false, at_end = false;
 	long line = 1;
-	for (;;) {
-		if (kept == buf.size())
-			buf.resize(2 * buf.size()); // a very long line
+	auto answer = [&](std::string_view text) {
+		ok &= answers.line(text, line++);
+	};
+	auto report_too_long = [&] {
+		std::fprintf(stderr,
+		             "tavo-roots: line %ld: %s... (more than %zu "
+		             "bytes): line too long\n",
+		             line++, quote(too_long.substr(0, 40)).c_str(),
+		             longest_line);
+		ok = false;
+		skipping = 0;
+	};
+	while (!at_end && !out.failed()) {
 		ssize_t n = ::read(0, buf.data() + kept, buf.size() - kept);
 		if (n < 0 && errno == EINTR)
 			continue;
@@ -275,38 +378,62 @@ bool filter(const Settings &set, Output &out, bool &read_failed)
 			    "%s\n",
 			    std::strerror(errno));
 			read_failed = true;
-			return ok;
+			break;
 		}
+		at_end = n == 0;
+		std::size_t fresh = kept; // where the unsearched bytes begin
 		std::string_view data(buf.data(),
 		                      kept + static_cast<std::size_t>(n));
-		if (first_block && data.size() >= 3) {
+		if (!bom_checked) {
+			if (data.size() < 3 && !at_end) {
+				kept = data.size();
+				continue;
+			}
+			/* The bytes held back for this were not searched. */
+			bom_checked = true;
+			fresh = 0;
 			if (data.substr(0, 3) == "\xef\xbb\xbf")
 				data.remove_prefix(3);
-			first_block = false;
-		} else if (first_block && n == 0) {
-			first_block = false;
-		}
-		if (first_block) { // fewer than 3 bytes so far: read on
-			kept = data.size();
-			continue;
-		}
-		if (n == 0) { // end of input: a last line without newline
-			if (!data.empty())
-				ok &= answer(data, "line", line, set, out);
-			return ok;
 		}
 		std::size_t start = 0;
 		for (std::size_t nl;
-		     (nl = data.find('\n', start)) != std::string_view::npos;
-		     start = nl + 1) {
-			ok &= answer(data.substr(start, nl - start), "line",
-			             line++, set, out);
+		     (nl = data.find('\n', fresh)) != std::string_view::npos;
+		     start = fresh = nl + 1) {
+			if (!skipping && nl - start > longest_line) {
+				too_long.assign(data.substr(start, 40));
+				skipping = nl - start;
+			}
+			if (skipping) {
+				report_too_long();
+				continue;
+			}
+			answer(data.substr(start, nl - start));
 			if (out.failed())
 				return ok;
 		}
-		kept = data.size() - start;
-		std::memmove(buf.data(), data.data() + start, kept);
+		std::string_view rest = data.substr(start);
+		if (skipping) {
+			skipping += rest.size();
+			rest = {};
+		} else if (rest.size() > longest_line) {
+			too_long.assign(rest.substr(0, 40));
+			skipping = rest.size();
+			rest = {};
+		}
+		if (at_end) {
+			if (skipping)
+				report_too_long();
+			else if (!rest.empty())
+				answer(rest);
+			break;
+		}
+		std::memmove(buf.data(), rest.data(), rest.size());
+		kept = rest.size();
+		if (kept == buf.size())
+			buf.resize(2 * buf.size());
 	}
+	answers.flush();
+	return ok;
 }
 
 // An argument that starts with '-' is a number when a digit, '.', inf or nan
@@ -327,9 +454,11 @@ bool looks_like_number(std::string_view arg)
 using tavo_tools::Mode;
 using tavo_tools::modes;
 
+// One line saying what was wrong, and where to look.
 int usage_error(const std::string &what)
 {
-	std::fprintf(stderr, "tavo-roots: %s\n%s", what.c_str(), usage);
+	std::fprintf(stderr, "tavo-roots: %s\nTry 'tavo-roots --help'.\n",
+	             what.c_str());
 	return 2;
 }
 
@@ -350,18 +479,28 @@ int main(int argc, char **argv)
 {
 	Settings set;
 	bool options_done = false;
-	std::vector<const char *> numbers;
+	std::vector<int> numbers; // their positions in argv
 	Output out;
 	for (int i = 1; i < argc; ++i) {
 		std::string_view arg = argv[i];
 		if (options_done || looks_like_number(arg)) {
-			numbers.push_back(argv[i]);
+			numbers.push_back(i);
 		} else if (arg == "--") {
 			options_done = true;
 		} else if (arg == "--hex") {
 			set.hex = true;
-		} else if (arg.substr(0, 11) == "--rounding=") {
-			std::string_view name = arg.substr(11);
+		} else if (arg == "--rounding" ||
+		           arg.substr(0, 11) == "--rounding=") {
+			std::string_view name;
+			if (arg == "--rounding") {
+				if (i + 1 == argc)
+					return usage_error(
+					    "--rounding needs a mode: nearest, "
+					    "upward, downward or towardzero");
+				name = argv[++i];
+			} else {
+				name = arg.substr(11);
+			}
 			const Mode *m = nullptr;
 			for (const Mode &candidate : modes)
 				if (name == candidate.name)
@@ -373,20 +512,23 @@ int main(int argc, char **argv)
 		} else if (arg == "--help" || arg == "-h") {
 			out.put(usage);
 			return report_output(out) ? 1 : 0;
+		} else if (arg == "--version") {
+			out.put(version);
+			return report_output(out) ? 1 : 0;
 		} else {
 			return usage_error("unknown option " + quote(arg));
 		}
 	}
 
 	bool ok = true;
+	Answers answers(set, out);
 	if (!numbers.empty()) {
-		for (std::size_t k = 0; k < numbers.size() && !out.failed();
-		     ++k)
-			ok &= answer(numbers[k], "argument",
-			             static_cast<long>(k + 1), set, out);
+		for (int i : numbers)
+			ok &= answers.argument(argv[i], i);
+		answers.flush();
 	} else {
 		bool read_failed = false;
-		ok = filter(set, out, read_failed) && !read_failed;
+		ok = filter(answers, out, read_failed) && !read_failed;
 	}
 	if (report_output(out))
 		ok = false;
