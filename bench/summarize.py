@@ -3,14 +3,15 @@
 """Markdown table of a tavo_bench JSON report: ns per call and ratios.
 
     build/default/bench/tavo_bench --benchmark_filter='^(cbrt|sqrt)/' \
-        --benchmark_out=bench.json --benchmark_out_format=json
-    python3 bench/summarize.py bench.json
+        --benchmark_out=build/bench.json --benchmark_out_format=json
+    python3 bench/summarize.py build/bench.json
 
 For a tavo_filter_bench report, the filter's cost per number against the
-library's.  Benchmarks named batch/... get a table of their own: ns per
-element of the array functions (dispatched and portable kernel), the scalar
-loop and the platform's functions, with the ratios.  With --svg FILE it also
-draws that table's round-to-nearest rows as a picture.
+library's.  Benchmarks named batch/... get tables of their own: ns per
+element of the array functions (as linked, and each kernel on its own), the
+scalar loop, with the ratios, and of the other libraries (the platform's
+loop, libmvec, SLEEF; other bits).  With --svg FILE it also draws the
+round-to-nearest rows as a picture.
 """
 import json
 import sys
@@ -90,78 +91,133 @@ def print_scalar(ns):
 
 
 def ranges_of(batch):
-    """The ranges named in the report, narrowest first ("[lo,hi]")."""
-    def width(rng):
-        lo, hi = (float(v) for v in rng.strip("[]").split(","))
-        return hi / lo
-    return sorted({key[2] for key in batch}, key=width)
+    """The ranges named in the report, narrowest first, positive ones before
+    those of both signs ("[lo,hi]", "+-[lo,hi]")."""
+    def key(rng):
+        lo, hi = (float(v) for v in rng.lstrip("+-").strip("[]").split(","))
+        return (rng.startswith("+-"), hi / lo)
+    return sorted({k[2] for k in batch}, key=key)
+
+
+# The library's own columns: the array functions as linked, each kernel on
+# its own, and the scalar calls; then what users would pick instead, with
+# other bits.
+OURS = ["array", "avx512", "avx2", "portable", "scalar"]
+OTHERS = ["platform", "libmvec-avx2", "libmvec-avx512", "sleef-avx2",
+          "sleef-avx512"]
+MODES = ("nearest", "upward", "downward", "towardzero")
 
 
 def print_batch(batch):
-    print("| range | function | mode | array ns | portable ns | scalar ns "
-          "| platform ns | scalar / array | scalar / portable |")
-    print("|---|---|---|---:|---:|---:|---:|---:|---:|")
+    present = {k[1] for k in batch}
+    ours = [i for i in OURS if i in present]
+    print("| range | function | mode | " +
+          " | ".join(f"{i} ns" for i in ours) +
+          " | scalar / array | platform / array |")
+    print("|---|---|---|" + "---:|" * (len(ours) + 2))
     for rng in ranges_of(batch):
         for fn in ("cbrt", "sqrt"):
-            for mode in ("nearest", "upward", "downward", "towardzero"):
+            for mode in MODES:
+                row = [batch.get((fn, i, rng, mode)) for i in ours]
                 a = batch.get((fn, "array", rng, mode))
-                p = batch.get((fn, "portable", rng, mode))
                 s = batch.get((fn, "scalar", rng, mode))
                 pl = batch.get((fn, "platform", rng, mode))
-                if None in (a, p, s, pl):
+                if a is None or s is None:
                     continue
-                print(f"| {rng} | {fn} | {mode} | {a:.1f} | {p:.1f} | "
-                      f"{s:.1f} | {pl:.1f} | {s / a:.1f} | {s / p:.2f} |")
+                cells = " | ".join("" if v is None else f"{v:.1f}" for v in row)
+                plr = "" if pl is None else f"{pl / a:.2f}"
+                print(f"| {rng} | {fn} | {mode} | {cells} | {s / a:.1f} | "
+                      f"{plr} |")
+    others = [i for i in OTHERS if i in present]
+    if not others:
+        return
+    print()
+    print("Other libraries, other bits (round-to-nearest; ns per element):")
+    print()
+    print("| range | function | array ns | " +
+          " | ".join(f"{i} ns" for i in others) + " |")
+    print("|---|---|---:|" + "---:|" * len(others))
+    for rng in ranges_of(batch):
+        for fn in ("cbrt", "sqrt"):
+            a = batch.get((fn, "array", rng, "nearest"))
+            if a is None:
+                continue
+            cells = " | ".join(
+                "" if batch.get((fn, i, rng, "nearest")) is None
+                else f"{batch[(fn, i, rng, 'nearest')]:.1f}" for i in others)
+            print(f"| {rng} | {fn} | {a:.1f} | {cells} |")
 
 
 def svg(batch, path):
-    """Grouped bars, log scale: ns per element in round-to-nearest."""
-    impls = [("array", "#1b6ca8"), ("portable", "#7fb3d5"),
-             ("scalar", "#c0392b"), ("platform", "#7d7d7d")]
+    """Grouped bars, log scale: ns per element in round-to-nearest, positive
+    arguments; the other libraries hatched (other bits)."""
+    palette = {"array": "#1b6ca8", "avx512": "#2e86c1", "avx2": "#5dade2",
+               "portable": "#aed6f1", "scalar": "#c0392b",
+               "platform": "#7d7d7d", "libmvec-avx2": "#b7950b",
+               "libmvec-avx512": "#f1c40f", "sleef-avx2": "#1e8449",
+               "sleef-avx512": "#58d68d"}
+    present = {k[1] for k in batch}
+    impls = [i for i in OURS + OTHERS if i in present]
     groups = []
-    for rng in ("[0.5,2]", "[1e-6,1e6]", "[1e-300,1e300]"):
+    for rng in ranges_of(batch):
+        if rng.startswith("+-"):
+            continue
         for fn in ("cbrt", "sqrt"):
             if (fn, "array", rng, "nearest") in batch:
                 groups.append((fn, rng))
     import math
-    w, h, left, bottom, top = 760, 380, 60, 70, 30
-    lo, hi = 0, 4  # 1 ns .. 10^4 ns
+    w, h, left, bottom, top = 900, 420, 60, 110, 30
+    lo, hi = -1, 4  # 0.1 ns .. 10^4 ns
     def y(v):
-        t = (math.log10(max(v, 1.0)) - lo) / (hi - lo)
+        t = (math.log10(max(v, 0.1)) - lo) / (hi - lo)
         return top + (1 - t) * (h - top - bottom)
     out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
            'font-family="sans-serif" font-size="12">',
-           f'<rect width="{w}" height="{h}" fill="white"/>']
+           f'<rect width="{w}" height="{h}" fill="white"/>',
+           '<defs><pattern id="other" width="6" height="6" '
+           'patternUnits="userSpaceOnUse" patternTransform="rotate(45)">'
+           '<rect width="3" height="6" fill="white" fill-opacity="0.6"/>'
+           '</pattern></defs>']
     for p in range(lo, hi + 1):
         yy = y(10 ** p)
         out.append(f'<line x1="{left}" y1="{yy:.1f}" x2="{w - 10}" '
                    f'y2="{yy:.1f}" stroke="#ddd"/>')
         out.append(f'<text x="{left - 6}" y="{yy + 4:.1f}" '
-                   f'text-anchor="end">{10 ** p}</text>')
-    out.append(f'<text x="14" y="{h / 2}" transform="rotate(-90 14 {h / 2})" '
+                   f'text-anchor="end">{10 ** p:g}</text>')
+    out.append(f'<text x="14" y="{(h - bottom) / 2}" '
+               f'transform="rotate(-90 14 {(h - bottom) / 2})" '
                'text-anchor="middle">ns per element (log scale)</text>')
-    gw = (w - left - 20) / len(groups)
+    gw = (w - left - 20) / max(len(groups), 1)
     bw = gw / (len(impls) + 1)
     for g, (fn, rng) in enumerate(groups):
         x0 = left + 10 + g * gw
-        for k, (impl, colour) in enumerate(impls):
-            v = batch[(fn, impl, rng, "nearest")]
+        for k, impl in enumerate(impls):
+            v = batch.get((fn, impl, rng, "nearest"))
+            if v is None:
+                continue
             x = x0 + k * bw
-            out.append(f'<rect x="{x:.1f}" y="{y(v):.1f}" width="{bw - 2:.1f}" '
-                       f'height="{h - bottom - y(v):.1f}" fill="{colour}">'
-                       f'<title>{fn} {impl} {rng}: {v:.1f} ns</title></rect>')
+            bar = (f'x="{x:.1f}" y="{y(v):.1f}" width="{bw - 1:.1f}" '
+                   f'height="{h - bottom - y(v):.1f}"')
+            out.append(f'<rect {bar} fill="{palette[impl]}">'
+                       f'<title>{fn} {impl} {rng}: {v:.2f} ns</title></rect>')
+            if impl in OTHERS:
+                out.append(f'<rect {bar} fill="url(#other)"/>')
         cx = x0 + gw / 2 - bw / 2
         out.append(f'<text x="{cx:.1f}" y="{h - bottom + 15}" '
-                   f'text-anchor="middle">{fn}</text>')
-        out.append(f'<text x="{cx:.1f}" y="{h - bottom + 29}" '
-                   f'text-anchor="middle">{rng}</text>')
-    for k, (impl, colour) in enumerate(impls):
-        x = left + 10 + k * 150
-        out.append(f'<rect x="{x}" y="{h - 20}" width="12" height="12" '
-                   f'fill="{colour}"/>')
-        out.append(f'<text x="{x + 16}" y="{h - 10}">{impl}</text>')
+                   f'text-anchor="middle">{fn} {rng}</text>')
+    for k, impl in enumerate(impls):
+        x = left + 10 + (k % 5) * 165
+        yy = h - 60 + (k // 5) * 20
+        out.append(f'<rect x="{x}" y="{yy}" width="12" height="12" '
+                   f'fill="{palette[impl]}"/>')
+        if impl in OTHERS:
+            out.append(f'<rect x="{x}" y="{yy}" width="12" height="12" '
+                       'fill="url(#other)"/>')
+        label = impl + (" (other bits)" if impl in OTHERS else "")
+        out.append(f'<text x="{x + 16}" y="{yy + 10}">{label}</text>')
     out.append(f'<text x="{w / 2}" y="18" text-anchor="middle">'
-               'Arrays of 4096 log-uniform arguments, round-to-nearest</text>')
+               'Arrays of 4096 log-uniform positive arguments, '
+               'round-to-nearest (one machine: see the README)</text>')
     out.append('</svg>')
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")

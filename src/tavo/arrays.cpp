@@ -63,6 +63,13 @@ constexpr std::size_t short_chunk = 32;
 /* Best first; portable runs everywhere. */
 const Kernel *const list[] = {&avx512_kernel, &avx2_kernel, &portable_kernel};
 
+/* The magnitudes whose cube-root jobs start at their first guess, with
+ * their first pass left to the full passes. */
+constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
+
+/* Elements a kernel's cube_start takes at a time. */
+constexpr std::size_t start_block = 64;
+
 /* Not special (see above): a positive normal number.  Vector kernels test
  * the same in lanes. */
 bool positive_normal(double v)
@@ -90,19 +97,10 @@ template <std::size_t capacity>
 	std::size_t m = 0;
 	bool any_blind = false;
 	Direction direction;
-	/* The next element at which a block near 1 may start. */
-	std::size_t next_block = k.cube_near_one ? 0 : n;
-	for (std::size_t i = 0; i < n; ++i) {
-		if (i == next_block) {
-			while (n - i >= k.block &&
-			       k.cube_near_one(a + i, root + i)) {
-				TAVO_TRACE(near_one, 0, 0.0);
-				i += k.block;
-			}
-			next_block = i + k.block;
-			if (i == n)
-				break;
-		}
+	/* One element in scalar code: the special arguments get the scalar
+	 * function; every other becomes a job. */
+	auto one = [&](std::size_t i) __attribute__((always_inline))
+	{
 		/* No branch on the sign: the magnitude by clearing the sign
 		 * bit (for every argument that becomes a job, -a when a < 0),
 		 * the sign put back on the bits at the end. */
@@ -111,7 +109,7 @@ template <std::size_t capacity>
 		double x = cbrt_is_tiny(abs_a) ? abs_a * tiny_scale_up : abs_a;
 		if (!positive_normal(x)) {
 			root[i] = _TavoCubeRoot(ai);
-			continue;
+			return;
 		}
 		Job &j = jobs[m++];
 		j.x = x;
@@ -125,9 +123,9 @@ template <std::size_t capacity>
 		/* From 2^-20 to 2^35 the first pass leaves too few far passes
 		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the plan's
 		 * estimate), so the full passes make it too. */
-		if (x >= 0x1p-20 && x < 0x1p35) {
+		if (x >= mid_low && x < mid_high) {
 			c.groups.add(m - 1, full_pairs_left(j));
-			continue;
+			return;
 		}
 		/* The first pass, as cbrt_iterate makes it. */
 		double delta = cbrt_pass(x, j.g);
@@ -141,6 +139,39 @@ template <std::size_t capacity>
 			c.groups.add_after_blind(m - 1);
 		else
 			c.groups.add(m - 1, full_pairs_left(j));
+	};
+	/* The next element at which a block near 1 may start. */
+	std::size_t next_block = k.cube_near_one ? 0 : n;
+	for (std::size_t i = 0; i < n;) {
+		/* Blocks near 1 may go straight through, in lanes. */
+		if (i == next_block) {
+			if (n - i >= k.block &&
+			    k.cube_near_one(a + i, root + i)) {
+				TAVO_TRACE(near_one, 0, 0.0);
+				i += k.block;
+				next_block = i;
+				continue;
+			}
+			next_block = i + k.block;
+		}
+		/* The jobs of magnitudes in [mid_low, mid_high) made in
+		 * lanes, the rest of the block here. */
+		if (k.cube_start && i % start_block == 0) {
+			std::size_t count = std::min(start_block, n - i);
+			std::uint8_t pairs[start_block];
+			std::uint64_t others = 0;
+			std::size_t made = k.cube_start(
+			    a + i, count, i, jobs + m, pairs, &others);
+			for (std::size_t t = 0; t < made; ++t)
+				c.groups.add(m + t, pairs[t]);
+			m += made;
+			for (; others != 0; others &= others - 1)
+				one(i + static_cast<std::size_t>(
+				            std::countr_zero(others)));
+			i += count;
+			continue;
+		}
+		one(i++);
 	}
 
 	/* Blind passes, checked after each run on the pass that follows it

@@ -55,6 +55,16 @@ struct Kernel {
 	 * block. */
 	bool (*cube_near_one)(const double *a, double *root);
 
+	/* Optional (null for none).  The cube-root jobs of the arguments
+	 * among a[0..count), count <= 64, whose magnitudes lie in
+	 * [2^-20, 2^35), made as the array code makes them (x = |a|, the first
+	 * guess, no pass yet, index first + i, the sign, nothing else set) at
+	 * jobs[0..m), with full_pairs_left of each at pairs[0..m); bit i of
+	 * *others is set for each other argument.  Returns m. */
+	std::size_t (*cube_start)(const double *a, std::size_t count,
+	                          std::size_t first, Job *jobs,
+	                          std::uint8_t *pairs, std::uint64_t *others);
+
 	/* Optional (null for none).  The square roots of the n arguments
 	 * that are positive normal numbers, straight from the
 	 * arguments: first pass, jump, full passes; every other element gets

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -129,22 +130,25 @@ TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x,
 }
 
 /* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
- * into vectors, with the lanes of absent or finished jobs at g = x = 1. */
+ * into vectors, with the lanes of absent or finished jobs at g = x = 1,
+ * staged one field at a time through `t` (the caller's, so that its frame
+ * holds one buffer: a short array's stack stays small). */
 TAVO_AVX2 void load_jobs(const Job *jobs, const std::uint16_t *o, std::size_t m,
-                         __m256d *g, __m256d *x, __m256d *going)
+                         __m256d *g, __m256d *x, __m256d *going, double *t)
 {
-	alignas(32) double tg[wide], tx[wide], tgo[wide];
-	for (std::size_t l = 0; l < wide; ++l) {
-		bool on = l < m && !jobs[o[l]].done;
-		tg[l] = on ? jobs[o[l]].g : 1.0;
-		tx[l] = on ? jobs[o[l]].x : 1.0;
-		tgo[l] = on ? -1.0 : 0.0; /* the sign bit is the mask */
-	}
-	for (std::size_t k = 0; k < vectors; ++k) {
-		g[k] = _mm256_load_pd(tg + 4 * k);
-		x[k] = _mm256_load_pd(tx + 4 * k);
-		going[k] = _mm256_load_pd(tgo + 4 * k);
-	}
+	auto on = [&](std::size_t l) { return l < m && !jobs[o[l]].done; };
+	for (std::size_t l = 0; l < wide; ++l)
+		t[l] = on(l) ? jobs[o[l]].g : 1.0;
+	for (std::size_t k = 0; k < vectors; ++k)
+		g[k] = _mm256_load_pd(t + 4 * k);
+	for (std::size_t l = 0; l < wide; ++l)
+		t[l] = on(l) ? jobs[o[l]].x : 1.0;
+	for (std::size_t k = 0; k < vectors; ++k)
+		x[k] = _mm256_load_pd(t + 4 * k);
+	for (std::size_t l = 0; l < wide; ++l)
+		t[l] = on(l) ? -1.0 : 0.0; /* the sign bit is the mask */
+	for (std::size_t k = 0; k < vectors; ++k)
+		going[k] = _mm256_load_pd(t + 4 * k);
 }
 
 template <bool cube>
@@ -154,9 +158,9 @@ TAVO_AVX2 void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 		std::size_t m = std::min(wide, n - first);
 		const std::uint16_t *o = order + first;
 		__m256d g[vectors], x[vectors], going[vectors];
-		load_jobs(jobs, o, m, g, x, going);
-		lockstep_passes<cube>(g, x, going, false);
 		alignas(32) double t[wide];
+		load_jobs(jobs, o, m, g, x, going, t);
+		lockstep_passes<cube>(g, x, going, false);
 		for (std::size_t k = 0; k < vectors; ++k)
 			_mm256_store_pd(t + 4 * k, g[k]);
 		for (std::size_t l = 0; l < m; ++l)
@@ -194,16 +198,20 @@ TAVO_AVX2 void blind_runs(Job *jobs, const std::uint16_t *order, std::size_t n)
 	for (std::size_t first = 0; first < n; first += blind_wide) {
 		std::size_t m = std::min(blind_wide, n - first);
 		const std::uint16_t *o = order + first;
-		alignas(32) double buf[blind_wide];
-		alignas(32) std::int64_t step_down[blind_wide];
-		for (std::size_t l = 0; l < blind_wide; ++l) {
-			bool in = l < m;
-			buf[l] = in ? jobs[o[l]].g : 1.0;
-			step_down[l] = in && jobs[o[l]].lands_below ? 1 : 0;
-		}
+		/* The steps down as bytes, widened in the loop: a small frame
+		 * for short arrays. */
+		alignas(8) std::uint8_t step_down[blind_wide];
 		__m256d g[blind_vectors];
-		for (std::size_t k = 0; k < blind_vectors; ++k)
-			g[k] = _mm256_load_pd(buf + 4 * k);
+		for (std::size_t k = 0; k < blind_vectors; ++k) {
+			alignas(32) double lanes[4];
+			for (std::size_t i = 0; i < 4; ++i) {
+				std::size_t l = 4 * k + i;
+				bool in = l < m;
+				lanes[i] = in ? jobs[o[l]].g : 1.0;
+				step_down[l] = in && jobs[o[l]].lands_below;
+			}
+			g[k] = _mm256_load_pd(lanes);
+		}
 		int done = 0;
 		for (std::size_t l = m; l-- > 0;) {
 			Job &j = jobs[o[l]];
@@ -213,27 +221,31 @@ TAVO_AVX2 void blind_runs(Job *jobs, const std::uint16_t *order, std::size_t n)
 					for (std::size_t k = 0;
 					     k < blind_vectors; ++k) {
 						__m256d p = g[k];
-						if (rounding_down)
-							p = _mm256_castsi256_pd(
-							    _mm256_sub_epi64(
-							        _mm256_castpd_si256(
-							            p),
-							        _mm256_load_si256(
-							            reinterpret_cast<
-							                const __m256i
-							                    *>(
-							                step_down +
-							                4 * k))));
+						if (rounding_down) {
+							std::uint32_t four;
+							std::memcpy(&four,
+							            step_down +
+							                4 * k,
+							            4);
+							p = _mm256_castsi256_pd(_mm256_sub_epi64(
+							    _mm256_castpd_si256(
+							        p),
+							    _mm256_cvtepu8_epi64(
+							        _mm_cvtsi32_si128(
+							            static_cast<
+							                int>(
+							                four)))));
+						}
 						g[k] = _mm256_sub_pd(
 						    g[k],
 						    third_positive(p, lo));
 					}
 				}
 				done = j.blind;
-				for (std::size_t k = 0; k < blind_vectors; ++k)
-					_mm256_store_pd(buf + 4 * k, g[k]);
 			}
-			j.g = buf[l];
+			alignas(32) double lanes[4];
+			_mm256_store_pd(lanes, g[l / 4]);
+			j.g = lanes[l % 4];
 		}
 	}
 }
@@ -460,6 +472,7 @@ extern const Kernel avx2_kernel = {
     .cube_full = cube_full,
     .square_full = square_full,
     .cube_near_one = cube_near_one,
+    .cube_start = nullptr,
     .square_lanes = square_lanes,
     .thirds = thirds,
     .thirds_from = 0x1p-1022,
@@ -487,6 +500,7 @@ extern const Kernel avx2_kernel = {
     .cube_full = nullptr,
     .square_full = nullptr,
     .cube_near_one = nullptr,
+    .cube_start = nullptr,
     .square_lanes = nullptr,
     .thirds = nullptr,
     .thirds_from = 0.0,

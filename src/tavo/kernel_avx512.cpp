@@ -13,6 +13,7 @@
 
 #include "iteration.h"
 #include "kernel.h"
+#include "plan.h"
 #include "third.h"
 
 #include <algorithm>
@@ -142,7 +143,8 @@ TAVO_AVX512_INLINE void lockstep_passes(__m512d *g, const __m512d *x,
 }
 
 /* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
- * into vectors; absent or finished jobs' lanes are not going. */
+ * into vectors; absent or finished jobs' lanes are not going, at
+ * g = x = 1.  (AVX-512's gathers measured no faster here.) */
 TAVO_AVX512_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
                                   std::size_t m, __m512d *g, __m512d *x,
                                   __mmask8 *going)
@@ -289,6 +291,115 @@ TAVO_AVX512 bool cube_near_one(const double *a, double *root)
 		        _mm512_castpd_si512(g[k]), _mm512_castpd_si512(v[k]),
 		        sign, 0xf8))); /* g | (v & sign) */
 	return true;
+}
+
+/*
+ * The cube-root jobs of magnitudes in [2^-20, 2^35), eight arguments at a
+ * time: x = |a| by clearing the sign bit, the first guess, the sign, and
+ * full_pairs_left from the same fixed-point logarithms (plan.h), in
+ * 64-bit integer lanes; then the lanes taken are packed (compress) and
+ * written as whole jobs, whose layout is checked here.
+ * Nothing is computed that raises a flag: the first guess of such an x is
+ * exact and normal, and the comparisons are quiet.
+ */
+static_assert(sizeof(Job) == 24 && offsetof(Job, x) == 0 &&
+              offsetof(Job, g) == 8 && offsetof(Job, blind) == 16 &&
+              offsetof(Job, index) == 18 && offsetof(Job, done) == 20 &&
+              offsetof(Job, lands_below) == 21 && offsetof(Job, scaled) == 22 &&
+              offsetof(Job, negative) == 23);
+
+TAVO_AVX512 std::size_t cube_start(const double *a, std::size_t count,
+                                   std::size_t first, Job *jobs,
+                                   std::uint8_t *pairs, std::uint64_t *others)
+{
+	using namespace plan;
+	/* r / (2 cube_drop) as (r * 37283) >> 24, exact for 0 <= r < 2^17
+	 * (37283 = ceil(2^24 / 450), and r * 134 / (450 * 2^24) < 1/450 there);
+	 * in this range r stays below 2^15. */
+	static_assert(2 * cube_drop == 450);
+	const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+	char *base = reinterpret_cast<char *>(jobs);
+	std::size_t m = 0;
+	std::uint64_t not_taken = 0;
+	for (std::size_t v = 0; v < count; v += 8) {
+		const std::size_t here = std::min<std::size_t>(8, count - v);
+		const __mmask8 present =
+		    static_cast<__mmask8>((1u << here) - 1);
+		__m512d av = _mm512_maskz_loadu_pd(present, a + v);
+		__m512d x = _mm512_abs_pd(av);
+		__mmask8 take =
+		    present &
+		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p-20), _CMP_GE_OQ) &
+		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p35), _CMP_LT_OQ);
+		not_taken |= static_cast<std::uint64_t>(present & ~take & 0xff)
+		             << v;
+		if (!take)
+			continue;
+		__m512d g = first_guess(x, 0.125, 8.0);
+		/* blind, done, lands_below, scaled: 0; index and sign. */
+		__m512i tail = _mm512_or_si512(
+		    _mm512_slli_epi64(
+		        _mm512_add_epi64(_mm512_set1_epi64(
+		                             static_cast<long long>(first + v)),
+		                         lane),
+		        16),
+		    _mm512_slli_epi64(
+		        _mm512_srli_epi64(_mm512_castpd_si512(av), 63), 56));
+		/* full_pairs_left */
+		__m512i lg = _mm512_srli_epi64(_mm512_castpd_si512(g), 45);
+		__m512i lx = _mm512_srli_epi64(_mm512_castpd_si512(x), 45);
+		__m512i r = _mm512_sub_epi64(
+		    _mm512_sub_epi64(
+		        _mm512_add_epi64(lg, _mm512_add_epi64(lg, lg)), lx),
+		    _mm512_set1_epi64(2 * 1023 * fixed));
+		__m512i from_below = _mm512_max_epi64(
+		    _mm512_sub_epi64(_mm512_set1_epi64(-log2_27),
+		                     _mm512_add_epi64(r, r)),
+		    _mm512_setzero_si512());
+		r = _mm512_mask_mov_epi64(
+		    r, _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512()),
+		    from_below);
+		__m512i c = _mm512_min_epu64(
+		    _mm512_srli_epi64(
+		        _mm512_mul_epu32(r, _mm512_set1_epi64(37283)), 24),
+		    _mm512_set1_epi64(FullPassGroups<1>::classes - 1));
+		/* Packed, and written. */
+		const int got = __builtin_popcount(take);
+		const __mmask8 to = static_cast<__mmask8>((1u << got) - 1);
+		x = _mm512_maskz_compress_pd(take, x);
+		g = _mm512_maskz_compress_pd(take, g);
+		__m512d t = _mm512_castsi512_pd(
+		    _mm512_maskz_compress_epi64(take, tail));
+		/* Job k is the three words 3k, 3k+1, 3k+2 (x, g, the rest):
+		 * interleaved into three vectors, stored as far as `got`
+		 * jobs go. */
+		__m512d w[3] = {
+		    _mm512_permutex2var_pd(
+		        _mm512_permutex2var_pd(
+		            x, _mm512_set_epi64(10, 2, 1, 9, 1, 0, 8, 0), g),
+		        _mm512_set_epi64(7, 6, 9, 4, 3, 8, 1, 0), t),
+		    _mm512_permutex2var_pd(
+		        _mm512_permutex2var_pd(
+		            x, _mm512_set_epi64(5, 0, 12, 4, 0, 11, 3, 0), g),
+		        _mm512_set_epi64(7, 12, 5, 4, 11, 2, 1, 10), t),
+		    _mm512_permutex2var_pd(
+		        _mm512_permutex2var_pd(
+		            x, _mm512_set_epi64(0, 15, 7, 0, 14, 6, 0, 13), g),
+		        _mm512_set_epi64(15, 6, 5, 14, 3, 2, 13, 0), t)};
+		const std::size_t words = 3 * static_cast<std::size_t>(got);
+		for (std::size_t q = 0; q < 3 && 8 * q < words; ++q) {
+			const std::size_t in_q =
+			    std::min<std::size_t>(8, words - 8 * q);
+			_mm512_mask_storeu_pd(
+			    reinterpret_cast<double *>(base) + 3 * m + 8 * q,
+			    static_cast<__mmask8>((1u << in_q) - 1), w[q]);
+		}
+		_mm512_mask_cvtepi64_storeu_epi8(
+		    pairs + m, to, _mm512_maskz_compress_epi64(take, c));
+		m += static_cast<std::size_t>(got);
+	}
+	*others = not_taken;
+	return m;
 }
 
 /* sqrt_start's `last`, times two, from the biased exponent fields of the
@@ -471,6 +582,7 @@ extern const Kernel avx512_kernel = {
     .cube_full = cube_full,
     .square_full = square_full,
     .cube_near_one = cube_near_one,
+    .cube_start = cube_start,
     .square_lanes = square_lanes,
     .thirds = thirds,
     .thirds_from = third::least_blind_dividend,
@@ -498,6 +610,7 @@ extern const Kernel avx512_kernel = {
     .cube_full = nullptr,
     .square_full = nullptr,
     .cube_near_one = nullptr,
+    .cube_start = nullptr,
     .square_lanes = nullptr,
     .thirds = nullptr,
     .thirds_from = 0.0,

@@ -92,6 +92,7 @@ extern const Kernel portable_kernel = {
     .cube_full = full<true>,
     .square_full = full<false>,
     .cube_near_one = nullptr,
+    .cube_start = nullptr,
     .square_lanes = nullptr,
     .thirds = nullptr,
     .thirds_from = 0.0,

@@ -126,10 +126,12 @@ inline constexpr int log2_27 = 608;
 inline int full_pairs_left(const Job &j)
 {
 	using namespace plan;
+	/* Chosen without a branch: estimates below and above the root come
+	 * mixed, as for arguments on both sides of 1. */
 	int r = cube_over_x(j);
-	if (r < 0)
-		r = std::max(-2 * r - log2_27, 0);
-	return r / (2 * cube_drop);
+	int from_below = std::max(-2 * r - log2_27, 0);
+	r = r < 0 ? from_below : r;
+	return static_cast<int>(static_cast<unsigned>(r) / (2 * cube_drop));
 }
 
 /*
