@@ -94,9 +94,12 @@ TAVO_AVX512_INLINE __m512d first_guess(__m512d x, double above_one,
 /*
  * Full passes on the lanes still going, each lane exactly cbrt_pass or
  * sqrt_pass and another_pass, until every stop test has ended them (or
- * just one round, `once`).  The operations are masked by `going`: a lane
- * that has stopped computes nothing more (so raises nothing) and keeps its
- * estimate.
+ * just one round, `once`); a lane that has stopped keeps its estimate.
+ * The arithmetic runs in every lane and only the results are masked, as in
+ * the AVX2 kernel: compilers may compute a masked operation in all lanes
+ * and blend, so masks are no guard against exceptions.  A lane with no
+ * element holds g = x = 1, whose passes are exact; one that has stopped
+ * repeats the pass after its last, whose operands lie near the root.
  */
 template <bool cube>
 TAVO_AVX512_INLINE void lockstep_passes(__m512d *g, const __m512d *x,
@@ -114,27 +117,24 @@ TAVO_AVX512_INLINE void lockstep_passes(__m512d *g, const __m512d *x,
 #endif
 #pragma GCC unroll 8
 		for (std::size_t k = 0; k < vectors; ++k) {
-			const __mmask8 m = going[k];
 			__m512d delta;
 			if (cube)
-				delta = third(_mm512_maskz_sub_pd(
-				    m, g[k],
-				    _mm512_maskz_div_pd(
-				        m, x[k],
-				        _mm512_maskz_mul_pd(m, g[k], g[k]))));
+				delta = third(_mm512_sub_pd(
+				    g[k],
+				    _mm512_div_pd(x[k],
+				                  _mm512_mul_pd(g[k], g[k]))));
 			else
-				delta = _mm512_maskz_mul_pd(
-				    m,
-				    _mm512_maskz_sub_pd(
-				        m, g[k],
-				        _mm512_maskz_div_pd(m, x[k], g[k])),
+				delta = _mm512_mul_pd(
+				    _mm512_sub_pd(g[k],
+				                  _mm512_div_pd(x[k], g[k])),
 				    half);
-			g[k] = _mm512_mask_sub_pd(g[k], m, g[k], delta);
+			__m512d next = _mm512_sub_pd(g[k], delta);
+			g[k] = _mm512_mask_mov_pd(g[k], going[k], next);
 			/* another_pass: |delta| >= g * 2^-52, false for a
 			 * NaN. */
 			going[k] = _mm512_mask_cmp_pd_mask(
-			    m, _mm512_abs_pd(delta),
-			    _mm512_maskz_mul_pd(m, g[k], epsilon), _CMP_GE_OQ);
+			    going[k], _mm512_abs_pd(delta),
+			    _mm512_mul_pd(next, epsilon), _CMP_GE_OQ);
 			any |= going[k];
 		}
 		if (!any || once)
@@ -298,9 +298,9 @@ TAVO_AVX512 bool cube_near_one(const double *a, double *root)
  * time: x = |a| by clearing the sign bit, the first guess, the sign, and
  * full_pairs_left from the same fixed-point logarithms (plan.h), in
  * 64-bit integer lanes; then the lanes taken are packed (compress) and
- * written as whole jobs, whose layout is checked here.
- * Nothing is computed that raises a flag: the first guess of such an x is
- * exact and normal, and the comparisons are quiet.
+ * written as whole jobs, whose layout is checked here.  Nothing is
+ * computed that raises a flag: the comparisons are quiet, and the first
+ * guess is taken of such an x only (exact and normal), of 1 elsewhere.
  */
 static_assert(sizeof(Job) == 24 && offsetof(Job, x) == 0 &&
               offsetof(Job, g) == 8 && offsetof(Job, blind) == 16 &&
@@ -335,7 +335,11 @@ TAVO_AVX512 std::size_t cube_start(const double *a, std::size_t count,
 		             << v;
 		if (!take)
 			continue;
-		__m512d g = first_guess(x, 0.125, 8.0);
+		/* The first guess of the lanes taken; the others at 1, so
+		 * that nothing is computed on them. */
+		__m512d g = first_guess(
+		    _mm512_mask_blend_pd(take, _mm512_set1_pd(1.0), x), 0.125,
+		    8.0);
 		/* blind, done, lands_below, scaled: 0; index and sign. */
 		__m512i tail = _mm512_or_si512(
 		    _mm512_slli_epi64(
@@ -428,13 +432,12 @@ TAVO_AVX512_INLINE __m512d jump(__m512d g, __m512d x, __mmask8 can,
 	/* 2^-last, exactly: last <= 506. */
 	__m512d scale = _mm512_castsi512_pd(_mm512_slli_epi64(
 	    _mm512_sub_epi64(_mm512_set1_epi64(1023), last), 52));
-	__m512d g_last = _mm512_maskz_mul_pd(can, g, scale);
+	__m512d g_last = _mm512_mul_pd(g, scale);
 	__mmask8 ok = _mm512_mask_cmp_pd_mask(
-	    can,
-	    _mm512_maskz_sub_pd(can, g_last,
-	                        _mm512_maskz_div_pd(can, x, g_last)),
-	    g_last, _CMP_EQ_OQ);
-	return _mm512_mask_mul_pd(g, ok, g_last, _mm512_set1_pd(0.5));
+	    can, _mm512_sub_pd(g_last, _mm512_div_pd(x, g_last)), g_last,
+	    _CMP_EQ_OQ);
+	return _mm512_mask_mov_pd(g, ok,
+	                          _mm512_mul_pd(g_last, _mm512_set1_pd(0.5)));
 }
 
 /* v * (2^52 - 1), modulo 2^64 as in sqrt_downward_passes. */
@@ -480,13 +483,10 @@ TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
 {
 	__m512d g_last = _mm512_castsi512_pd(
 	    downward_halvings(_mm512_castpd_si512(g), last));
-	__mmask8 ok = lanes_below(
-	    can, _mm512_maskz_sub_pd(can, g, _mm512_maskz_div_pd(can, x, g)),
-	    g);
-	ok = lanes_below(
-	    ok,
-	    _mm512_maskz_sub_pd(ok, g_last, _mm512_maskz_div_pd(ok, x, g_last)),
-	    g_last);
+	__mmask8 ok =
+	    lanes_below(can, _mm512_sub_pd(g, _mm512_div_pd(x, g)), g);
+	ok = lanes_below(ok, _mm512_sub_pd(g_last, _mm512_div_pd(x, g_last)),
+	                 g_last);
 	__m512d after = _mm512_castsi512_pd(downward_halvings(
 	    _mm512_castpd_si512(g_last), _mm512_set1_epi64(1)));
 	return _mm512_mask_mov_pd(g, ok, after);
