@@ -81,6 +81,28 @@ struct Kernel {
 	double thirds_from;
 };
 
+/* What a kernel file defines where its instruction set does not exist:
+ * a kernel that never runs. */
+inline bool never_runs()
+{
+	return false;
+}
+
+constexpr Kernel absent_kernel(const char *name)
+{
+	return Kernel{.name = name,
+	              .block = 0,
+	              .runs_here = never_runs,
+	              .blind = nullptr,
+	              .cube_full = nullptr,
+	              .square_full = nullptr,
+	              .cube_near_one = nullptr,
+	              .cube_start = nullptr,
+	              .square_lanes = nullptr,
+	              .thirds = nullptr,
+	              .thirds_from = 0.0};
+}
+
 extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;

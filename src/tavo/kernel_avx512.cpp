@@ -594,28 +594,7 @@ extern const Kernel avx512_kernel = {
 
 namespace tavo
 {
-namespace
-{
-bool never()
-{
-	return false;
-}
-} // namespace
-
-extern const Kernel avx512_kernel = {
-    .name = "avx512",
-    .block = 0,
-    .runs_here = never,
-    .blind = nullptr,
-    .cube_full = nullptr,
-    .square_full = nullptr,
-    .cube_near_one = nullptr,
-    .cube_start = nullptr,
-    .square_lanes = nullptr,
-    .thirds = nullptr,
-    .thirds_from = 0.0,
-};
-
+extern const Kernel avx512_kernel = absent_kernel("avx512");
 } // namespace tavo
 
 #endif
