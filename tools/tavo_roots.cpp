@@ -427,7 +427,9 @@ bool filter(Answers &answers, Output &out, bool &read_failed)
 				answer(rest);
 			break;
 		}
-		std::memmove(buf.data(), rest.data(), rest.size());
+		/* (A line being skipped leaves an empty, null view.) */
+		if (!rest.empty())
+			std::memmove(buf.data(), rest.data(), rest.size());
 		kept = rest.size();
 		if (kept == buf.size())
 			buf.resize(2 * buf.size());
