@@ -11,9 +11,10 @@ endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 set(functions)
 foreach(line IN LISTS lines)
-	# "Num: Value Size Type Bind Vis Ndx Name": defined global functions.
-	if(line MATCHES "FUNC +(GLOBAL|WEAK) +DEFAULT +[0-9]+ +([^ ]+)$")
-		list(APPEND functions ${CMAKE_MATCH_2})
+	# "Num: Value Size Type Bind Vis Ndx Name": defined global functions
+	# (some targets add a note after Vis, as ppc64le's "[<localentry>: 8]").
+	if(line MATCHES "FUNC +(GLOBAL|WEAK) +DEFAULT.* ([0-9]+) +([^ ]+)$")
+		list(APPEND functions ${CMAKE_MATCH_3})
 	endif()
 endforeach()
 list(SORT functions)
