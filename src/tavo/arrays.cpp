@@ -14,11 +14,12 @@
  *   a kernel's lanes.  The special arguments get the scalar function.
  *   Every other element becomes a job: from 2^-20 to 2^35 its first pass
  *   leaves too few far passes to be worth planning, so the full passes make
- *   it; elsewhere the first pass is made here and the far passes that
- *   follow are planned (plan.h) and run blind in the kernel's lanes, each
- *   run checked on the pass after it, an element whose check fails
- *   starting over in scalar code.  Then full passes in lanes, jobs grouped
- *   by the work they have left, until each stop test ends them.
+ *   it (and a kernel may make such jobs in lanes, cube_start); elsewhere the
+ * first pass is made here and the far passes that follow are planned (plan.h)
+ * and run blind in the kernel's lanes, each run checked on the pass after it,
+ * an element whose check fails starting over in scalar code.  Then full passes
+ * in lanes, jobs grouped by the work they have left, until each stop test ends
+ * them.
  *
  *   Square root.  The kernel's lanes take the positive normal arguments
  *   straight through, where it has such lanes; otherwise each element's
@@ -28,7 +29,8 @@
  * Special arguments: those whose iterated argument is not a positive normal
  *   number (for the cube root, after the tiny scaling): zeros, negative
  *   square-root arguments, NaN, inf and unscaled subnormals.  This file is
- *   the one place that sorts them out; no kernel sees them.
+ *   the one place that answers them; a kernel's lanes only leave them
+ *   alone.
  *
  * Stack: a call takes at most 20 KB (chunks of 512 elements); an array of
  *   at most 64 elements runs in chunks of 32, under 4 KB.  No

@@ -8,11 +8,12 @@
  * scalar operations of iteration.h, in the same order and rounding mode
  * (a vector kernel's division by 3 excepted: third.h proves it the
  * divide's).  Lanes that hold no element compute g = x = 1.0, a fixed point
- * of both passes whose every operation is exact, so that no lane raises a
- * floating-point exception the scalar functions would not.
+ * of both passes whose every operation is exact, and a lane whose element
+ * has stopped repeats the pass after its last, near the root, so that no
+ * lane raises a floating-point exception the scalar functions would not.
  *
- * Adding a kernel: one file defining its Kernel, one line in `kernels`
- * (kernels.cpp), one line in CMake.
+ * Adding a kernel: one file defining its Kernel, one line in the list in
+ * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).
  */
 #ifndef TAVO_KERNEL_H
 #define TAVO_KERNEL_H
