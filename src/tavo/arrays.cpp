@@ -245,6 +245,8 @@ template <std::size_t capacity>
                                     const double *a, double *root)
 {
 	Job jobs[capacity];
+	FullPassGroups<capacity> groups;
+	std::uint16_t order[capacity];
 	std::size_t m = 0;
 	for (std::size_t i = 0; i < n; ++i) {
 		double ai = a[i];
@@ -269,8 +271,15 @@ template <std::size_t capacity>
 		j.lands_below = false;
 		j.scaled = false;
 		j.negative = false;
+		/* The full passes left grow with the distance of g from the
+		 * root, about |log2(g^2/a)| halvings: grouped by it in classes
+		 * of four binades of g^2/a, as the cube root's are. */
+		int far = 2 * static_cast<int>(bits(g) >> 52) -
+		          static_cast<int>(bits(ai) >> 52) - 1023;
+		groups.add(m - 1, (far < 0 ? -far : far) / 4);
 	}
-	k.square_full(jobs, identity.order, m);
+	groups.order(m, order);
+	k.square_full(jobs, order, m);
 	for (std::size_t b = 0; b < m; ++b)
 		root[jobs[b].index] = jobs[b].g;
 }
