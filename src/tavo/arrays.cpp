@@ -88,6 +88,15 @@ template <std::size_t capacity> struct CubeChunk {
 	bool on[capacity];
 };
 
+/* The square root of a special argument (not a positive normal number):
+ * +0 at once for zeros and negatives, as the scalar function answers them,
+ * the scalar function for the others. */
+inline void square_special(const double *a, double *root, std::size_t i)
+{
+	double ai = a[i];
+	root[i] = ai == 0.0 || ai < 0.0 ? 0.0 : _TavoSquareRoot(ai);
+}
+
 /* The cube roots of at most `capacity` elements.  Never inlined, so that a
  * short array's frame is its own size, not the large chunk's. */
 template <std::size_t capacity>
@@ -228,17 +237,6 @@ template <std::size_t capacity>
 	}
 }
 
-/* 0, 1, 2, ...: the order of jobs that need no sorting. */
-struct Identity {
-	std::uint16_t order[chunk];
-	constexpr Identity() : order()
-	{
-		for (std::size_t i = 0; i < chunk; ++i)
-			order[i] = static_cast<std::uint16_t>(i);
-	}
-};
-constexpr Identity identity;
-
 /* The square roots of at most `capacity` elements, never inlined either. */
 template <std::size_t capacity>
 [[gnu::noinline]] void square_chunk(const Kernel &k, std::size_t n,
@@ -251,7 +249,7 @@ template <std::size_t capacity>
 	for (std::size_t i = 0; i < n; ++i) {
 		double ai = a[i];
 		if (!positive_normal(ai)) {
-			root[i] = _TavoSquareRoot(ai);
+			square_special(a, root, i);
 			continue;
 		}
 		/* From 2^-60 up to 2^61 the first pass leaves nothing to jump
@@ -338,15 +336,11 @@ void square_roots(const Kernel &k, std::size_t n, const double *a, double *root)
 				others |= static_cast<std::uint64_t>(
 				              !positive_normal(a[first + i]))
 				          << i;
-			for (; others != 0; others &= others - 1) {
-				std::size_t i =
+			for (; others != 0; others &= others - 1)
+				square_special(
+				    a, root,
 				    first + static_cast<std::size_t>(
-				                std::countr_zero(others));
-				double ai = a[i];
-				root[i] = ai == 0.0 || ai < 0.0
-				              ? 0.0
-				              : _TavoSquareRoot(ai);
-			}
+				                std::countr_zero(others)));
 		}
 		return;
 	}
