@@ -65,18 +65,11 @@ constexpr std::size_t short_chunk = 32;
 /* Best first; portable runs everywhere. */
 const Kernel *const list[] = {&avx512_kernel, &avx2_kernel, &portable_kernel};
 
-/* The magnitudes whose cube-root jobs start at their first guess, with
- * their first pass left to the full passes. */
-constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
-
-/* Elements a kernel's cube_start takes at a time. */
-constexpr std::size_t start_block = 64;
-
 /* Not special (see above): a positive normal number.  Vector kernels test
  * the same in lanes. */
 bool positive_normal(double v)
 {
-	return v >= 0x1p-1022 && v <= 0x1.fffffffffffffp+1023;
+	return v >= least_normal && v <= greatest_finite;
 }
 
 template <std::size_t capacity> struct CubeChunk {
@@ -122,15 +115,14 @@ template <std::size_t capacity>
 			root[i] = _TavoCubeRoot(ai);
 			return;
 		}
-		Job &j = jobs[m++];
-		j.x = x;
-		j.g = cbrt_first_guess(x);
-		j.blind = 0;
-		j.done = false;
-		j.lands_below = false;
-		j.scaled = x != abs_a;
-		j.negative = bits(ai) >> 63;
-		j.index = static_cast<std::uint16_t>(i);
+		Job &j = jobs[m++] = {.x = x,
+		                      .g = cbrt_first_guess(x),
+		                      .blind = 0,
+		                      .index = static_cast<std::uint16_t>(i),
+		                      .done = false,
+		                      .lands_below = false,
+		                      .scaled = x != abs_a,
+		                      .negative = (bits(ai) >> 63) != 0};
 		/* From 2^-20 to 2^35 the first pass leaves too few far passes
 		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the plan's
 		 * estimate), so the full passes make it too. */
@@ -260,15 +252,14 @@ template <std::size_t capacity>
 			root[i] = g;
 			continue;
 		}
-		Job &j = jobs[m++];
-		j.x = ai;
-		j.g = g;
-		j.blind = 0;
-		j.index = static_cast<std::uint16_t>(i);
-		j.done = false;
-		j.lands_below = false;
-		j.scaled = false;
-		j.negative = false;
+		jobs[m++] = {.x = ai,
+		             .g = g,
+		             .blind = 0,
+		             .index = static_cast<std::uint16_t>(i),
+		             .done = false,
+		             .lands_below = false,
+		             .scaled = false,
+		             .negative = false};
 		/* The full passes left grow with the distance of g from the
 		 * root, about |log2(g^2/a)| halvings: grouped by it in classes
 		 * of four binades of g^2/a, as the cube root's are. */

@@ -27,6 +27,17 @@
 namespace tavo
 {
 
+/* The ranges the array code and the kernels agree on: the positive normal
+ * numbers (no special argument), the magnitudes of a block near 1
+ * (cube_near_one, both ends included), those whose cube-root jobs start at
+ * their first guess (cube_start, [mid_low, mid_high)), and the arguments
+ * cube_start takes a call. */
+inline constexpr double least_normal = 0x1p-1022;
+inline constexpr double greatest_finite = 0x1.fffffffffffffp+1023;
+inline constexpr double near_one_low = 0x1p-5, near_one_high = 0x1p10;
+inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
+inline constexpr std::size_t start_block = 64;
+
 struct Kernel {
 	const char *name;
 
@@ -50,18 +61,18 @@ struct Kernel {
 
 	/* Optional (null for none).  The cube roots of one block of `block`
 	 * arguments (aligned on a multiple of `block` in the chunk) whose
-	 * magnitudes all lie in [2^-5, 2^10], straight from the arguments:
-	 * there every element needs about a dozen full passes from its first
-	 * guess and nothing else.  False, with nothing written, for any other
-	 * block. */
+	 * magnitudes all lie in [near_one_low, near_one_high], straight from
+	 * the arguments: there every element needs about a dozen full passes
+	 * from its first guess and nothing else.  False, with nothing written,
+	 * for any other block. */
 	bool (*cube_near_one)(const double *a, double *root);
 
 	/* Optional (null for none).  The cube-root jobs of the arguments
-	 * among a[0..count), count <= 64, whose magnitudes lie in
-	 * [2^-20, 2^35), made as the array code makes them (x = |a|, the first
-	 * guess, no pass yet, index first + i, the sign, nothing else set) at
-	 * jobs[0..m), with full_pairs_left of each at pairs[0..m); bit i of
-	 * *others is set for each other argument.  Returns m. */
+	 * among a[0..count), count <= start_block, whose magnitudes lie in
+	 * [mid_low, mid_high), made as the array code makes them (x = |a|, the
+	 * first guess, no pass yet, index first + i, the sign, nothing else
+	 * set) at jobs[0..m), with full_pairs_left of each at pairs[0..m); bit
+	 * i of *others is set for each other argument.  Returns m. */
 	std::size_t (*cube_start)(const double *a, std::size_t count,
 	                          std::size_t first, Job *jobs,
 	                          std::uint8_t *pairs, std::uint64_t *others);

@@ -65,9 +65,8 @@ TAVO_AVX2 __m256d third_positive(__m256d p, __m256d lo)
 TAVO_AVX2 __m256d positive_normal(__m256d v)
 {
 	return _mm256_and_pd(
-	    _mm256_cmp_pd(v, _mm256_set1_pd(0x1p-1022), _CMP_GE_OQ),
-	    _mm256_cmp_pd(v, _mm256_set1_pd(0x1.fffffffffffffp+1023),
-	                  _CMP_LE_OQ));
+	    _mm256_cmp_pd(v, _mm256_set1_pd(least_normal), _CMP_GE_OQ),
+	    _mm256_cmp_pd(v, _mm256_set1_pd(greatest_finite), _CMP_LE_OQ));
 }
 
 /* The first guess (iteration.h): x times the factor chosen for it, one
@@ -268,8 +267,10 @@ TAVO_AVX2 bool cube_near_one(const double *a, double *root)
 		v[k] = _mm256_loadu_pd(a + 4 * k);
 		x[k] = _mm256_andnot_pd(sign, v[k]);
 		near &= _mm256_movemask_pd(_mm256_and_pd(
-		    _mm256_cmp_pd(x[k], _mm256_set1_pd(0x1p-5), _CMP_GE_OQ),
-		    _mm256_cmp_pd(x[k], _mm256_set1_pd(0x1p10), _CMP_LE_OQ)));
+		    _mm256_cmp_pd(x[k], _mm256_set1_pd(near_one_low),
+		                  _CMP_GE_OQ),
+		    _mm256_cmp_pd(x[k], _mm256_set1_pd(near_one_high),
+		                  _CMP_LE_OQ)));
 	}
 	if (near != 15)
 		return false;
@@ -475,7 +476,7 @@ extern const Kernel avx2_kernel = {
     .cube_start = nullptr,
     .square_lanes = square_lanes,
     .thirds = thirds,
-    .thirds_from = 0x1p-1022,
+    .thirds_from = least_normal,
 };
 
 } // namespace tavo

@@ -75,8 +75,8 @@ TAVO_AVX512_INLINE __m512d third(__m512d d)
 /* The lanes of a positive normal number, as arrays.cpp sorts them out. */
 TAVO_AVX512_INLINE __mmask8 positive_normal(__m512d v)
 {
-	return _mm512_cmp_pd_mask(v, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ) &
-	       _mm512_cmp_pd_mask(v, _mm512_set1_pd(0x1.fffffffffffffp+1023),
+	return _mm512_cmp_pd_mask(v, _mm512_set1_pd(least_normal), _CMP_GE_OQ) &
+	       _mm512_cmp_pd_mask(v, _mm512_set1_pd(greatest_finite),
 	                          _CMP_LE_OQ);
 }
 
@@ -270,9 +270,9 @@ TAVO_AVX512 bool cube_near_one(const double *a, double *root)
 	for (std::size_t k = 0; k < vectors; ++k) {
 		v[k] = _mm512_loadu_pd(a + 8 * k);
 		x[k] = _mm512_abs_pd(v[k]);
-		near &= _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(0x1p-5),
+		near &= _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(near_one_low),
 		                           _CMP_GE_OQ) &
-		        _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(0x1p10),
+		        _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(near_one_high),
 		                           _CMP_LE_OQ);
 	}
 	if (near != 0xff)
@@ -329,8 +329,8 @@ TAVO_AVX512 std::size_t cube_start(const double *a, std::size_t count,
 		__m512d x = _mm512_abs_pd(av);
 		__mmask8 take =
 		    present &
-		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p-20), _CMP_GE_OQ) &
-		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p35), _CMP_LT_OQ);
+		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low), _CMP_GE_OQ) &
+		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high), _CMP_LT_OQ);
 		not_taken |= static_cast<std::uint64_t>(present & ~take & 0xff)
 		             << v;
 		if (!take)
@@ -363,10 +363,9 @@ TAVO_AVX512 std::size_t cube_start(const double *a, std::size_t count,
 		r = _mm512_mask_mov_epi64(
 		    r, _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512()),
 		    from_below);
-		__m512i c = _mm512_min_epu64(
-		    _mm512_srli_epi64(
-		        _mm512_mul_epu32(r, _mm512_set1_epi64(37283)), 24),
-		    _mm512_set1_epi64(FullPassGroups<1>::classes - 1));
+		/* (below 2^15 / 450 < 256, so a byte holds it) */
+		__m512i c = _mm512_srli_epi64(
+		    _mm512_mul_epu32(r, _mm512_set1_epi64(37283)), 24);
 		/* Packed, and written. */
 		const int got = __builtin_popcount(take);
 		const __mmask8 to = static_cast<__mmask8>((1u << got) - 1);

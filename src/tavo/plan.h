@@ -17,7 +17,8 @@
 namespace tavo
 {
 
-/* One element's iteration, as far as the array code took it. */
+/* One element's iteration, as far as the array code took it.  No default
+ * member initializers: a chunk's jobs are not zeroed before use. */
 struct Job {
 	double x; /* what the iteration runs on (|a|, scaled if tiny) */
 	double g; /* the estimate */
