@@ -265,3 +265,38 @@ TEST(ArrayWork, ArrayFunctionsTakeTheBestKernel)
 }
 
 } // namespace
+
+// The AVX-512 kernel packs the positive arguments of a mixed block into
+// full groups (its compress does it in one instruction): an array of both
+// signs takes about half the lockstep rounds of the same magnitudes all
+// positive, where lanes of negatives would otherwise ride along idle.
+TEST(ArrayWork, SquareRootPacksPositiveArgumentsOfMixedBlocks)
+{
+	const tavo::Kernel *packing = nullptr;
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
+		if (std::string(k->name) == "avx512")
+			packing = k;
+	if (!packing)
+		GTEST_SKIP() << "no AVX-512 here";
+	const auto mixed = log_uniform(1e-6, 1e6, 4096, 37, true);
+	std::vector<double> positive(mixed.size());
+	for (std::size_t i = 0; i < mixed.size(); ++i)
+		positive[i] = std::fabs(mixed[i]);
+	auto rounds = [&](const std::vector<double> &args) {
+		std::vector<double> out(args.size());
+		tavo_trace::reset();
+		tavo::square_roots(*packing, args.size(), args.data(),
+		                   out.data());
+		long r = tavo_trace::count(Kind::round);
+		EXPECT_EQ(failures_against_scalar(args, out, _TavoSquareRoot,
+		                                  packing->name),
+		          0);
+		return r;
+	};
+	in_every_mode([&](const Mode &) {
+		long all = rounds(positive), half = rounds(mixed);
+		EXPECT_LE(10 * half, 6 * all)
+		    << half << " rounds of both signs, " << all
+		    << " all positive";
+	});
+}

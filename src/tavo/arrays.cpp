@@ -22,15 +22,17 @@
  * them.
  *
  *   Square root.  The kernel's lanes take the positive normal arguments
- *   straight through, where it has such lanes; otherwise each element's
+ *   straight through, where it has such lanes (and answer zeros and
+ *   negatives, +0, as the scalar function does); otherwise each element's
  *   first pass and jump are made here and its full passes in lanes.  The
  *   special arguments get the scalar function.
  *
  * Special arguments: those whose iterated argument is not a positive normal
  *   number (for the cube root, after the tiny scaling): zeros, negative
- *   square-root arguments, NaN, inf and unscaled subnormals.  This file is
- *   the one place that answers them; a kernel's lanes only leave them
- *   alone.
+ *   square-root arguments, NaN, inf and unscaled subnormals.  This file
+ *   answers them, but for the square roots of zeros and negatives, which
+ *   are +0 with nothing computed and which square-root lanes answer too;
+ *   a kernel's lanes leave the others alone.
  *
  * Stack: a call takes at most 20 KB (chunks of 512 elements); an array of
  *   at most 64 elements runs in chunks of 32, under 4 KB.  No
@@ -315,11 +317,11 @@ void square_roots(const Kernel &k, std::size_t n, const double *a, double *root)
 	if (k.square_lanes) {
 		if (k.square_lanes(n, a, root))
 			return;
-		/* In place, an element the lanes took now holds its root, a
-		 * positive normal number too, so it is not taken again.  The
-		 * others are found 64 at a time with no branch, and zeros and
-		 * negatives (the common ones, in arrays of both signs) answered
-		 * +0 here, as the scalar function answers them at once. */
+		/* The lanes answered zeros and negatives too; the others
+		 * (NaN, +inf, subnormals) are found 64 at a time with no
+		 * branch.  In place, an element the lanes took now holds its
+		 * root, +0 or a positive normal number, which square_special
+		 * answers with itself. */
 		for (std::size_t first = 0; first < n; first += 64) {
 			std::size_t m = std::min<std::size_t>(64, n - first);
 			std::uint64_t others = 0;

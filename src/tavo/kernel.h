@@ -78,10 +78,11 @@ struct Kernel {
 	                          std::uint8_t *pairs, std::uint64_t *others);
 
 	/* Optional (null for none).  The square roots of the n arguments
-	 * that are positive normal numbers, straight from the
-	 * arguments: first pass, jump, full passes; every other element gets
-	 * its argument back in root[i] (so that in place it is still there
-	 * for the array code).  True when it took every element. */
+	 * that are positive normal numbers, straight from the arguments:
+	 * first pass, jump, full passes; zeros and negative arguments get +0,
+	 * as the scalar function answers them at once, and every other
+	 * element its argument back in root[i] (so that in place it is still
+	 * there for the array code).  True when it took every element. */
 	bool (*square_lanes)(std::size_t n, const double *a, double *root);
 
 	/* Optional (null when it divides by 3 with the divide).  q[i] =

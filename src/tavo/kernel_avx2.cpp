@@ -422,12 +422,18 @@ TAVO_AVX2 bool square_lanes(std::size_t n, const double *a, double *root)
 			}
 		}
 		lockstep_passes<false>(g, x, going, false);
+		/* Zeros and negatives (a quiet comparison) get +0, as the
+		 * scalar function answers them; the other arguments that are
+		 * not positive normal numbers themselves. */
 		std::uint32_t mask = 0;
 		for (std::size_t k = 0; k < vectors; ++k) {
-			g[k] = _mm256_blendv_pd(_mm256_load_pd(in + 4 * k),
-			                        g[k], ordinary[k]);
-			mask |= static_cast<std::uint32_t>(
-			            _mm256_movemask_pd(ordinary[k]))
+			__m256d v = _mm256_load_pd(in + 4 * k);
+			__m256d zero =
+			    _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_LE_OQ);
+			g[k] = _mm256_blendv_pd(_mm256_andnot_pd(zero, v), g[k],
+			                        ordinary[k]);
+			mask |= static_cast<std::uint32_t>(_mm256_movemask_pd(
+			            _mm256_or_pd(ordinary[k], zero)))
 			        << (4 * k);
 		}
 		const std::uint32_t present = m == wide ? ~0u : (1u << m) - 1;

@@ -492,71 +492,137 @@ TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
 }
 
 /*
- * The square roots straight from the arguments, `wide` at a time: the first
- * pass, the jump over the far passes and the full passes of _TavoSquareRoot,
- * lane by lane with the scalar operations (the exponents and the downward
- * closed form on the bit patterns, in 64-bit integer lanes).  Lanes of
- * other arguments do not go and give the argument back.  As in sqrt_start,
- * the direction is asked only when some lane has a jump to make.
+ * The square roots of up to `wide` positive normal arguments x, lanes
+ * `going`, straight from the arguments: the first pass, the jump over the
+ * far passes and the full passes of _TavoSquareRoot, lane by lane with the
+ * scalar operations (the exponents and the downward closed form on the bit
+ * patterns, in 64-bit integer lanes).  Lanes not going hold x = 1 and keep
+ * g = 1; `going` is used up.  As in sqrt_start, the direction is asked only when some lane has
+ * a jump to make.
+ */
+TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
+                                     __mmask8 *going)
+{
+	for (std::size_t k = 0; k < vectors; ++k)
+		g[k] = _mm512_mask_blend_pd(going[k], _mm512_set1_pd(1.0),
+		                            first_guess(x[k], 0.25, 4.0));
+	/* The first pass, then the jump where there is one to make. */
+	lockstep_passes<false>(g, x, going, true);
+	__m512i last[vectors];
+	__mmask8 can[vectors];
+	unsigned any = 0;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		can[k] = jump_room(g[k], x[k], going[k], last[k]);
+		any |= can[k];
+	}
+	if (any) {
+		const bool down = rounds_down();
+		for (std::size_t k = 0; k < vectors; ++k)
+			g[k] = down ? jump_downward(g[k], x[k], can[k], last[k])
+			            : jump(g[k], x[k], can[k], last[k]);
+	}
+	lockstep_passes<false>(g, x, going, false);
+}
+
+/* The first `count` positive normal arguments of a list, their roots
+ * stored to their places. */
+TAVO_AVX512_INLINE void run_list(const double *list_x,
+                                 const std::int64_t *list_at,
+                                 std::size_t count, double *root)
+{
+	__m512d x[vectors], g[vectors];
+	__mmask8 in[vectors], going[vectors];
+	for (std::size_t k = 0; k < vectors; ++k) {
+		std::size_t here =
+		    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
+		in[k] = going[k] = static_cast<__mmask8>((1u << here) - 1);
+		x[k] = _mm512_mask_blend_pd(in[k], _mm512_set1_pd(1.0),
+		                            _mm512_load_pd(list_x + 8 * k));
+	}
+	square_group(x, g, going);
+	for (std::size_t k = 0; k < vectors; ++k)
+		_mm512_mask_i64scatter_pd(root, in[k],
+		                          _mm512_load_si512(list_at + 8 * k),
+		                          g[k], 8);
+}
+
+/*
+ * The square roots of an array, `wide` arguments at a time.  Zeros and
+ * negative arguments get +0, as the scalar function answers them at once;
+ * other arguments that are not positive normal numbers get themselves back.
+ * A block of positive normal numbers only runs as it lies.  In a mixed block
+ * (arguments of both signs, say) the positive normal ones are packed into a
+ * list, with their places, and run `wide` at a time once the list holds
+ * that many, so that a lane computes only where there is a root to make:
+ * the list is kept in the caller's order and its results stored to their
+ * places, each after its argument was read, so root may be a.
  */
 TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
 {
-	static_assert(wide <= 64, "a bit a lane in `taken`");
+	/* A group and the vector that fills it, packed 8 at a time. */
+	alignas(64) double list_x[wide + 8];
+	alignas(64) std::int64_t list_at[wide + 8];
+	std::size_t listed = 0;
+	const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
 	bool all_taken = true;
 	for (std::size_t first = 0; first < n; first += wide) {
 		std::size_t m = std::min(wide, n - first);
-		__m512d v[vectors], x[vectors], g[vectors];
-		__mmask8 ordinary[vectors], going[vectors];
+		__m512d v[vectors];
+		__mmask8 present[vectors], ordinary[vectors];
+		unsigned mixed = 0;
 		for (std::size_t k = 0; k < vectors; ++k) {
-			/* Absent lanes are loaded as 0, which no lane
-			 * takes. */
+			/* Absent lanes are loaded as 0 and are not
+			 * present. */
 			std::size_t here =
 			    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
-			__mmask8 present =
-			    static_cast<__mmask8>((1u << here) - 1);
+			present[k] = static_cast<__mmask8>((1u << here) - 1);
 			v[k] =
-			    _mm512_maskz_loadu_pd(present, a + first + 8 * k);
+			    _mm512_maskz_loadu_pd(present[k], a + first + 8 * k);
 			ordinary[k] = positive_normal(v[k]);
-			all_taken &= ordinary[k] == present;
-			x[k] = _mm512_mask_blend_pd(ordinary[k],
-			                            _mm512_set1_pd(1.0), v[k]);
-			g[k] = _mm512_mask_blend_pd(
-			    ordinary[k], _mm512_set1_pd(1.0),
-			    first_guess(x[k], 0.25, 4.0));
-			going[k] = ordinary[k];
+			mixed |= ordinary[k] ^ present[k];
 		}
-		/* The first pass, then the jump where there is one to make. */
-		lockstep_passes<false>(g, x, going, true);
-		{
-			__m512i last[vectors];
-			__mmask8 can[vectors];
-			unsigned any = 0;
-			for (std::size_t k = 0; k < vectors; ++k) {
-				can[k] =
-				    jump_room(g[k], x[k], going[k], last[k]);
-				any |= can[k];
-			}
-			if (any) {
-				const bool down = rounds_down();
-				for (std::size_t k = 0; k < vectors; ++k)
-					g[k] = down ? jump_downward(g[k], x[k],
-					                            can[k],
-					                            last[k])
-					            : jump(g[k], x[k], can[k],
-					                   last[k]);
-			}
+		if (!mixed) {
+			__m512d g[vectors];
+			square_group(v, g, ordinary);
+			for (std::size_t k = 0; k < vectors; ++k)
+				_mm512_mask_storeu_pd(root + first + 8 * k,
+				                      present[k], g[k]);
+			continue;
 		}
-		lockstep_passes<false>(g, x, going, false);
 		for (std::size_t k = 0; k < vectors; ++k) {
-			std::size_t here =
-			    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
-			__mmask8 present =
-			    static_cast<__mmask8>((1u << here) - 1);
+			/* Zeros and negatives, by a quiet comparison: +0. */
+			__mmask8 zero = _mm512_mask_cmp_pd_mask(
+			    present[k], v[k], _mm512_setzero_pd(), _CMP_LE_OQ);
+			all_taken &= (ordinary[k] | zero) == present[k];
 			_mm512_mask_storeu_pd(
-			    root + first + 8 * k, present,
-			    _mm512_mask_blend_pd(ordinary[k], v[k], g[k]));
+			    root + first + 8 * k,
+			    static_cast<__mmask8>(present[k] & ~ordinary[k]),
+			    _mm512_maskz_mov_pd(static_cast<__mmask8>(~zero),
+			                        v[k]));
+			__m512i at = _mm512_add_epi64(
+			    _mm512_set1_epi64(
+			        static_cast<long long>(first + 8 * k)),
+			    lane);
+			_mm512_storeu_pd(
+			    list_x + listed,
+			    _mm512_maskz_compress_pd(ordinary[k], v[k]));
+			_mm512_storeu_si512(
+			    list_at + listed,
+			    _mm512_maskz_compress_epi64(ordinary[k], at));
+			listed += static_cast<std::size_t>(
+			    __builtin_popcount(ordinary[k]));
+			if (listed >= wide) {
+				run_list(list_x, list_at, wide, root);
+				listed -= wide;
+				std::copy(list_x + wide, list_x + wide + listed,
+				          list_x);
+				std::copy(list_at + wide,
+				          list_at + wide + listed, list_at);
+			}
 		}
 	}
+	if (listed > 0)
+		run_list(list_x, list_at, listed, root);
 	return all_taken;
 }
 
