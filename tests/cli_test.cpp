@@ -225,7 +225,8 @@ TEST(Cli, FilterConventions)
 	    {"", "\n", "\n", "", 0},
 	    {"", "", "", "", 0},
 	    // An exponent takes one sign.
-	    {"", "0x1p+-3\n1e+-3\n0x1p-3\n", "0.125\t0.5\t0.35355339059327373\n",
+	    {"", "0x1p+-3\n1e+-3\n0x1p-3\n",
+	     "0.125\t0.5\t0.35355339059327373\n",
 	     "tavo-roots: line 1: '0x1p+-3': text after the number\n"
 	     "tavo-roots: line 2: '1e+-3': text after the number\n",
 	     1},

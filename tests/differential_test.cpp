@@ -168,8 +168,8 @@ TEST(Differential, LongRun)
 #if defined(__linux__)
 	cpu_set_t allowed;
 	if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-		threads = static_cast<unsigned>(
-		    std::max(1, CPU_COUNT(&allowed)));
+		threads =
+		    static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
 #endif
 	const std::uint64_t s = tavo_args::seed();
 	const long chunk = 1 << 16;

@@ -184,7 +184,9 @@ TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 // The cube root's lockstep groups on [1e-6, 1e6], arguments of both signs:
 // the rounds a group of lanes runs, on average, stay near the passes its
 // elements need, as the jobs are grouped by the work left (17.6 rounds a
-// group in the portable kernel, 18.5 in AVX2's, in every mode).
+// group in the portable kernel, 18.5 in AVX2's, 19.2 in AVX-512's, whose
+// groups are twice as wide and which sorts the arguments itself; 38 if it
+// did not sort them; in every mode).
 TEST(ArrayWork, CubeRootGroupsEndTogether)
 {
 	const auto args = log_uniform(1e-6, 1e6, 4096, 29, true);

@@ -11,15 +11,16 @@
  *   taken in chunks whose state lives on the stack, and per chunk:
  *
  *   Cube root.  Blocks of arguments near 1 may go straight through
- *   a kernel's lanes.  The special arguments get the scalar function.
- *   Every other element becomes a job: from 2^-20 to 2^35 its first pass
- *   leaves too few far passes to be worth planning, so the full passes make
- *   it (and a kernel may make such jobs in lanes, cube_start); elsewhere the
- * first pass is made here and the far passes that follow are planned (plan.h)
- * and run blind in the kernel's lanes, each run checked on the pass after it,
- * an element whose check fails starting over in scalar code.  Then full passes
- * in lanes, jobs grouped by the work they have left, until each stop test ends
- * them.
+ *   a kernel's lanes, and so may every argument of magnitude from 2^-20 to
+ *   2^35 in a kernel that sorts them itself (cube_mid).  The special
+ *   arguments get the scalar function.  Every other element becomes a job:
+ *   from 2^-20 to 2^35 its first pass leaves too few far passes to be worth
+ *   planning, so the full passes make it too; elsewhere the first pass
+ *   is made here and the far passes that follow are planned (plan.h) and
+ *   run blind in the kernel's lanes, each run checked on the pass after
+ *   it, an element whose check fails starting over in scalar code.  Then
+ *   full passes in lanes, jobs grouped by the work they have left, until
+ *   each stop test ends them.
  *
  *   Square root.  The kernel's lanes take the positive normal arguments
  *   straight through, where it has such lanes (and answer zeros and
@@ -92,11 +93,13 @@ inline void square_special(const double *a, double *root, std::size_t i)
 	root[i] = ai == 0.0 || ai < 0.0 ? 0.0 : _TavoSquareRoot(ai);
 }
 
-/* The cube roots of at most `capacity` elements.  Never inlined, so that a
- * short array's frame is its own size, not the large chunk's. */
+/* The cube roots of the elements of at most `capacity` whose bits are set
+ * in `rest`.  Never inlined, so that a short array's frame is its own size,
+ * not the large chunk's. */
 template <std::size_t capacity>
-[[gnu::noinline]] void cube_chunk(const Kernel &k, std::size_t n,
-                                  const double *a, double *root)
+[[gnu::noinline]] void far_chunk(const Kernel &k, std::size_t n,
+                                 const double *a, double *root,
+                                 const std::uint64_t *rest)
 {
 	CubeChunk<capacity> c;
 	Job *jobs = c.jobs;
@@ -145,39 +148,10 @@ template <std::size_t capacity>
 		else
 			c.groups.add(m - 1, full_pairs_left(j));
 	};
-	/* The next element at which a block near 1 may start. */
-	std::size_t next_block = k.cube_near_one ? 0 : n;
-	for (std::size_t i = 0; i < n;) {
-		/* Blocks near 1 may go straight through, in lanes. */
-		if (i == next_block) {
-			if (n - i >= k.block &&
-			    k.cube_near_one(a + i, root + i)) {
-				TAVO_TRACE(near_one, 0, 0.0);
-				i += k.block;
-				next_block = i;
-				continue;
-			}
-			next_block = i + k.block;
-		}
-		/* The jobs of magnitudes in [mid_low, mid_high) made in
-		 * lanes, the rest of the block here. */
-		if (k.cube_start && i % start_block == 0) {
-			std::size_t count = std::min(start_block, n - i);
-			std::uint8_t pairs[start_block];
-			std::uint64_t others = 0;
-			std::size_t made = k.cube_start(
-			    a + i, count, i, jobs + m, pairs, &others);
-			for (std::size_t t = 0; t < made; ++t)
-				c.groups.add(m + t, pairs[t]);
-			m += made;
-			for (; others != 0; others &= others - 1)
-				one(i + static_cast<std::size_t>(
-				            std::countr_zero(others)));
-			i += count;
-			continue;
-		}
-		one(i++);
-	}
+	for (std::size_t w = 0; 64 * w < n; ++w)
+		for (std::uint64_t r = rest[w]; r != 0; r &= r - 1)
+			one(64 * w +
+			    static_cast<std::size_t>(std::countr_zero(r)));
 
 	/* Blind passes, checked after each run on the pass that follows it
 	 * (plan.cpp).  Rounding down, a run whose quotients underflowed to
@@ -229,6 +203,56 @@ template <std::size_t capacity>
 		root[j.index] = from_bits(
 		    bits(r) ^ static_cast<std::uint64_t>(j.negative) << 63);
 	}
+}
+
+/* The kernel's cube roots of the magnitudes from 2^-20 to 2^35 (and its
+ * blocks near 1), with lists of the chunk's size in a frame of their own;
+ * the others are set in `rest`. */
+template <std::size_t capacity>
+[[gnu::noinline]] void mid_chunk(const Kernel &k, std::size_t n,
+                                 const double *a, double *root,
+                                 std::uint64_t *rest)
+{
+	std::uint8_t of[capacity];
+	double x[capacity];
+	std::uint16_t at[capacity + 8];
+	k.cube_mid(n, a, root, rest, {.of = of, .x = x, .at = at});
+}
+
+/* Blocks near 1 straight through, where the kernel has them, each of
+ * `block` elements at a multiple of `block` in the chunk; the other
+ * elements are set in `rest`. */
+void near_one_blocks(const Kernel &k, std::size_t n, const double *a,
+                     double *root, std::uint64_t *rest)
+{
+	std::fill(rest, rest + (n + 63) / 64, 0);
+	for (std::size_t b = 0; b < n;) {
+		std::size_t count =
+		    k.cube_near_one ? std::min(k.block, n - b) : n - b;
+		if (k.cube_near_one && count == k.block &&
+		    k.cube_near_one(a + b, root + b)) {
+			TAVO_TRACE(near_one, 0, 0.0);
+		} else {
+			for (std::size_t i = b; i < b + count; ++i)
+				rest[i / 64] |= std::uint64_t{1} << (i % 64);
+		}
+		b += count;
+	}
+}
+
+template <std::size_t capacity>
+void cube_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
+{
+	std::uint64_t rest[(capacity + 63) / 64];
+	if (k.cube_mid)
+		mid_chunk<capacity>(k, n, a, root, rest);
+	else
+		near_one_blocks(k, n, a, root, rest);
+	std::uint64_t any = 0;
+	for (std::size_t w = 0; 64 * w < n; ++w)
+		any |= rest[w];
+	if (any)
+		far_chunk<capacity>(k, n, a, root, rest);
 }
 
 /* The square roots of at most `capacity` elements, never inlined either. */

@@ -29,14 +29,22 @@ namespace tavo
 
 /* The ranges the array code and the kernels agree on: the positive normal
  * numbers (no special argument), the magnitudes of a block near 1
- * (cube_near_one, both ends included), those whose cube-root jobs start at
- * their first guess (cube_start, [mid_low, mid_high)), and the arguments
- * cube_start takes a call. */
+ * (cube_near_one, both ends included), and those whose cube-root passes
+ * all run from their first guess ([mid_low, mid_high), cube_mid). */
 inline constexpr double least_normal = 0x1p-1022;
 inline constexpr double greatest_finite = 0x1.fffffffffffffp+1023;
 inline constexpr double near_one_low = 0x1p-5, near_one_high = 0x1p10;
 inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
-inline constexpr std::size_t start_block = 64;
+
+/* Scratch for cube_mid, in the caller's frame so that its size follows
+ * the chunk's: a class for each of the n elements (of), and the lists of
+ * magnitudes and places the elements are sorted into (x; at, the index in
+ * the chunk with the sign in bit 15), room for n each and 8 more in `at`. */
+struct MidLists {
+	std::uint8_t *of;
+	double *x;
+	std::uint16_t *at;
+};
 
 struct Kernel {
 	const char *name;
@@ -67,15 +75,16 @@ struct Kernel {
 	 * for any other block. */
 	bool (*cube_near_one)(const double *a, double *root);
 
-	/* Optional (null for none).  The cube-root jobs of the arguments
-	 * among a[0..count), count <= start_block, whose magnitudes lie in
-	 * [mid_low, mid_high), made as the array code makes them (x = |a|, the
-	 * first guess, no pass yet, index first + i, the sign, nothing else
-	 * set) at jobs[0..m), with full_pairs_left of each at pairs[0..m); bit
-	 * i of *others is set for each other argument.  Returns m. */
-	std::size_t (*cube_start)(const double *a, std::size_t count,
-	                          std::size_t first, Job *jobs,
-	                          std::uint8_t *pairs, std::uint64_t *others);
+	/* Optional (null for none).  The cube roots of the arguments among
+	 * a[0..n), n <= 512, whose magnitudes lie in [mid_low, mid_high)
+	 * (and of whole blocks near 1, as cube_near_one), straight from the
+	 * arguments: grouped by full_pairs_left (plan.h), then full passes
+	 * from the first guess, each root stored to its place with the
+	 * argument's sign once every argument is read, so root may be a.  Bit
+	 * i % 64 of rest[i / 64] is set for each other argument, left to the
+	 * array code. */
+	void (*cube_mid)(std::size_t n, const double *a, double *root,
+	                 std::uint64_t *rest, MidLists lists);
 
 	/* Optional (null for none).  The square roots of the n arguments
 	 * that are positive normal numbers, straight from the arguments:
@@ -110,7 +119,7 @@ constexpr Kernel absent_kernel(const char *name)
 	              .cube_full = nullptr,
 	              .square_full = nullptr,
 	              .cube_near_one = nullptr,
-	              .cube_start = nullptr,
+	              .cube_mid = nullptr,
 	              .square_lanes = nullptr,
 	              .thirds = nullptr,
 	              .thirds_from = 0.0};

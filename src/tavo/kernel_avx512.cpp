@@ -293,116 +293,154 @@ TAVO_AVX512 bool cube_near_one(const double *a, double *root)
 	return true;
 }
 
-/*
- * The cube-root jobs of magnitudes in [2^-20, 2^35), eight arguments at a
- * time: x = |a| by clearing the sign bit, the first guess, the sign, and
- * full_pairs_left from the same fixed-point logarithms (plan.h), in
- * 64-bit integer lanes; then the lanes taken are packed (compress) and
- * written as whole jobs, whose layout is checked here.  Nothing is
- * computed that raises a flag: the comparisons are quiet, and the first
- * guess is taken of such an x only (exact and normal), of 1 elsewhere.
- */
-static_assert(sizeof(Job) == 24 && offsetof(Job, x) == 0 &&
-              offsetof(Job, g) == 8 && offsetof(Job, blind) == 16 &&
-              offsetof(Job, index) == 18 && offsetof(Job, done) == 20 &&
-              offsetof(Job, lands_below) == 21 && offsetof(Job, scaled) == 22 &&
-              offsetof(Job, negative) == 23);
+/* The sort's classes: full passes left, one a class, the last one open. */
+constexpr int mid_classes = 32;
 
-TAVO_AVX512 std::size_t cube_start(const double *a, std::size_t count,
-                                   std::size_t first, Job *jobs,
-                                   std::uint8_t *pairs, std::uint64_t *others)
+/*
+ * The full passes left of eight lanes of positive normal x and first guess
+ * g, as full_pairs_left (plan.h) estimates them from the same fixed-point
+ * logarithms but counted in single passes, in 64-bit integer lanes, and
+ * clamped to the last class.
+ */
+TAVO_AVX512_INLINE __m512i full_class(__m512d g, __m512d x)
 {
 	using namespace plan;
-	/* r / (2 cube_drop) as (r * 37283) >> 24, exact for 0 <= r < 2^17
-	 * (37283 = ceil(2^24 / 450), and r * 134 / (450 * 2^24) < 1/450 there);
-	 * in this range r stays below 2^15. */
-	static_assert(2 * cube_drop == 450);
-	const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
-	char *base = reinterpret_cast<char *>(jobs);
-	std::size_t m = 0;
-	std::uint64_t not_taken = 0;
-	for (std::size_t v = 0; v < count; v += 8) {
-		const std::size_t here = std::min<std::size_t>(8, count - v);
-		const __mmask8 present =
-		    static_cast<__mmask8>((1u << here) - 1);
-		__m512d av = _mm512_maskz_loadu_pd(present, a + v);
-		__m512d x = _mm512_abs_pd(av);
-		__mmask8 take =
-		    present &
-		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low), _CMP_GE_OQ) &
-		    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high), _CMP_LT_OQ);
-		not_taken |= static_cast<std::uint64_t>(present & ~take & 0xff)
-		             << v;
-		if (!take)
+	/* r / cube_drop as (r * 74567) >> 24, exact for 0 <= r < 2^15, where r
+	 * stays for x in [mid_low, mid_high): 74567 = ceil(2^24 / 225), and
+	 * r * 359 / (225 * 2^24) < 1/225 there. */
+	static_assert(cube_drop == 225);
+	__m512i lg = _mm512_srli_epi64(_mm512_castpd_si512(g), 45);
+	__m512i lx = _mm512_srli_epi64(_mm512_castpd_si512(x), 45);
+	__m512i r = _mm512_sub_epi64(
+	    _mm512_sub_epi64(_mm512_add_epi64(lg, _mm512_add_epi64(lg, lg)),
+	                     lx),
+	    _mm512_set1_epi64(2 * 1023 * fixed));
+	__m512i from_below =
+	    _mm512_max_epi64(_mm512_sub_epi64(_mm512_set1_epi64(-log2_27),
+	                                      _mm512_add_epi64(r, r)),
+	                     _mm512_setzero_si512());
+	r = _mm512_mask_mov_epi64(
+	    r, _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512()), from_below);
+	return _mm512_min_epi64(
+	    _mm512_srli_epi64(_mm512_mul_epu32(r, _mm512_set1_epi64(74567)),
+	                      24),
+	    _mm512_set1_epi64(mid_classes - 1));
+}
+
+/*
+ * The cube roots of the arguments of magnitude in [2^-20, 2^35), in three
+ * steps, after the whole blocks near 1, which go straight through.  First
+ * each argument's class, the full passes it has left, computed in lanes
+ * (`mid_classes` for the others).  Then a
+ * counting sort of magnitudes and places by class, its counters kept four
+ * times over (element i counts in copy i % 4) so that a run of equal
+ * classes makes no chain of increments in memory.  Then full passes from
+ * the first guess on the sorted lists, `wide` lanes at a time: lanes of one
+ * class stop at about the same pass.  Nothing is computed that raises a
+ * flag the scalar calls would not: the comparisons are quiet, first guesses
+ * are taken of such magnitudes only (exact and normal), and the lanes past
+ * the list hold g = x = 1.
+ */
+TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
+                          std::uint64_t *rest, MidLists lists)
+{
+	constexpr int copies = 4;
+	static_assert(wide == 64, "a word of `rest` a block");
+	/* The blocks not near 1, a bit each: n <= 512 makes at most 8. */
+	unsigned sorted_blocks = 0;
+	for (std::size_t b = 0; b < n; b += wide) {
+		if (n - b >= wide && cube_near_one(a + b, root + b)) {
+			TAVO_TRACE(near_one, 0, 0.0);
+			rest[b / wide] = 0;
 			continue;
-		/* The first guess of the lanes taken; the others at 1, so
-		 * that nothing is computed on them. */
-		__m512d g = first_guess(
-		    _mm512_mask_blend_pd(take, _mm512_set1_pd(1.0), x), 0.125,
-		    8.0);
-		/* blind, done, lands_below, scaled: 0; index and sign. */
-		__m512i tail = _mm512_or_si512(
-		    _mm512_slli_epi64(
-		        _mm512_add_epi64(_mm512_set1_epi64(
-		                             static_cast<long long>(first + v)),
-		                         lane),
-		        16),
-		    _mm512_slli_epi64(
-		        _mm512_srli_epi64(_mm512_castpd_si512(av), 63), 56));
-		/* full_pairs_left */
-		__m512i lg = _mm512_srli_epi64(_mm512_castpd_si512(g), 45);
-		__m512i lx = _mm512_srli_epi64(_mm512_castpd_si512(x), 45);
-		__m512i r = _mm512_sub_epi64(
-		    _mm512_sub_epi64(
-		        _mm512_add_epi64(lg, _mm512_add_epi64(lg, lg)), lx),
-		    _mm512_set1_epi64(2 * 1023 * fixed));
-		__m512i from_below = _mm512_max_epi64(
-		    _mm512_sub_epi64(_mm512_set1_epi64(-log2_27),
-		                     _mm512_add_epi64(r, r)),
-		    _mm512_setzero_si512());
-		r = _mm512_mask_mov_epi64(
-		    r, _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512()),
-		    from_below);
-		/* (below 2^15 / 450 < 256, so a byte holds it) */
-		__m512i c = _mm512_srli_epi64(
-		    _mm512_mul_epu32(r, _mm512_set1_epi64(37283)), 24);
-		/* Packed, and written. */
-		const int got = __builtin_popcount(take);
-		const __mmask8 to = static_cast<__mmask8>((1u << got) - 1);
-		x = _mm512_maskz_compress_pd(take, x);
-		g = _mm512_maskz_compress_pd(take, g);
-		__m512d t = _mm512_castsi512_pd(
-		    _mm512_maskz_compress_epi64(take, tail));
-		/* Job k is the three words 3k, 3k+1, 3k+2 (x, g, the rest):
-		 * interleaved into three vectors, stored as far as `got`
-		 * jobs go. */
-		__m512d w[3] = {
-		    _mm512_permutex2var_pd(
-		        _mm512_permutex2var_pd(
-		            x, _mm512_set_epi64(10, 2, 1, 9, 1, 0, 8, 0), g),
-		        _mm512_set_epi64(7, 6, 9, 4, 3, 8, 1, 0), t),
-		    _mm512_permutex2var_pd(
-		        _mm512_permutex2var_pd(
-		            x, _mm512_set_epi64(5, 0, 12, 4, 0, 11, 3, 0), g),
-		        _mm512_set_epi64(7, 12, 5, 4, 11, 2, 1, 10), t),
-		    _mm512_permutex2var_pd(
-		        _mm512_permutex2var_pd(
-		            x, _mm512_set_epi64(0, 15, 7, 0, 14, 6, 0, 13), g),
-		        _mm512_set_epi64(15, 6, 5, 14, 3, 2, 13, 0), t)};
-		const std::size_t words = 3 * static_cast<std::size_t>(got);
-		for (std::size_t q = 0; q < 3 && 8 * q < words; ++q) {
-			const std::size_t in_q =
-			    std::min<std::size_t>(8, words - 8 * q);
-			_mm512_mask_storeu_pd(
-			    reinterpret_cast<double *>(base) + 3 * m + 8 * q,
-			    static_cast<__mmask8>((1u << in_q) - 1), w[q]);
 		}
-		_mm512_mask_cvtepi64_storeu_epi8(
-		    pairs + m, to, _mm512_maskz_compress_epi64(take, c));
-		m += static_cast<std::size_t>(got);
+		sorted_blocks |= 1u << (b / wide);
+		std::uint64_t others = 0;
+		for (std::size_t v = b; v < std::min(n, b + wide); v += 8) {
+			const __mmask8 present = static_cast<__mmask8>(
+			    (1u << std::min<std::size_t>(8, n - v)) - 1);
+			__m512d x = _mm512_abs_pd(
+			    _mm512_maskz_loadu_pd(present, a + v));
+			__mmask8 take =
+			    present &
+			    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low),
+			                       _CMP_GE_OQ) &
+			    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high),
+			                       _CMP_LT_OQ);
+			others |=
+			    static_cast<std::uint64_t>(present & ~take & 0xff)
+			    << (v - b);
+			x = _mm512_mask_blend_pd(take, _mm512_set1_pd(1.0), x);
+			__m512i c = _mm512_mask_blend_epi64(
+			    take, _mm512_set1_epi64(mid_classes),
+			    full_class(first_guess(x, 0.125, 8.0), x));
+			_mm512_mask_cvtepi64_storeu_epi8(lists.of + v, present,
+			                                 c);
+		}
+		rest[b / wide] = others;
 	}
-	*others = not_taken;
-	return m;
+
+	/* The elements of the blocks not near 1, in turn. */
+	auto each = [&](auto &&f) __attribute__((always_inline))
+	{
+		for (unsigned left = sorted_blocks; left != 0;
+		     left &= left - 1) {
+			std::size_t b = wide * static_cast<std::size_t>(
+			                           __builtin_ctz(left));
+			for (std::size_t i = b; i < std::min(n, b + wide); ++i)
+				f(i);
+		}
+	};
+	std::uint16_t start[mid_classes + 1][copies] = {};
+	each([&](std::size_t i) { ++start[lists.of[i]][i % copies]; });
+	std::size_t m = 0;
+	for (auto &c : start)
+		for (auto &copy : c) {
+			std::uint16_t here = copy;
+			copy = static_cast<std::uint16_t>(m);
+			m += here;
+		}
+	m = start[mid_classes][0];
+	/* Every element of those blocks is placed, the others after the m
+	 * taken. */
+	each([&](std::size_t i) {
+		std::uint16_t p = start[lists.of[i]][i % copies]++;
+		double ai = a[i];
+		lists.x[p] = __builtin_fabs(ai);
+		lists.at[p] =
+		    static_cast<std::uint16_t>(i | (bits(ai) >> 63) << 15);
+	});
+
+	for (std::size_t first = 0; first < m; first += wide) {
+		__m512d x[vectors], g[vectors];
+		__mmask8 in[vectors], going[vectors];
+		for (std::size_t k = 0; k < vectors; ++k) {
+			std::size_t l = first + 8 * k;
+			std::size_t here =
+			    m > l ? std::min<std::size_t>(8, m - l) : 0;
+			in[k] = going[k] =
+			    static_cast<__mmask8>((1u << here) - 1);
+			x[k] = _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), in[k],
+			                            lists.x + l);
+			g[k] = first_guess(x[k], 0.125, 8.0);
+		}
+		lockstep_passes<true>(g, x, going, false);
+		/* The root takes the argument's sign, as the negation gives
+		 * it. */
+		for (std::size_t k = 0; k < vectors && in[k]; ++k) {
+			__m512i at = _mm512_cvtepu16_epi64(
+			    _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+			        lists.at + first + 8 * k)));
+			__m512i sign =
+			    _mm512_slli_epi64(_mm512_srli_epi64(at, 15), 63);
+			_mm512_mask_i64scatter_pd(
+			    root, in[k],
+			    _mm512_and_si512(at, _mm512_set1_epi64(0x7fff)),
+			    _mm512_castsi512_pd(_mm512_or_si512(
+			        _mm512_castpd_si512(g[k]), sign)),
+			    8);
+		}
+	}
 }
 
 /* sqrt_start's `last`, times two, from the biased exponent fields of the
@@ -497,8 +535,8 @@ TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
  * far passes and the full passes of _TavoSquareRoot, lane by lane with the
  * scalar operations (the exponents and the downward closed form on the bit
  * patterns, in 64-bit integer lanes).  Lanes not going hold x = 1 and keep
- * g = 1; `going` is used up.  As in sqrt_start, the direction is asked only when some lane has
- * a jump to make.
+ * g = 1; `going` is used up.  As in sqrt_start, the direction is asked only
+ * when some lane has a jump to make.
  */
 TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
                                      __mmask8 *going)
@@ -527,8 +565,8 @@ TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
 /* The first `count` positive normal arguments of a list, their roots
  * stored to their places. */
 TAVO_AVX512_INLINE void run_list(const double *list_x,
-                                 const std::int64_t *list_at,
-                                 std::size_t count, double *root)
+                                 const std::int64_t *list_at, std::size_t count,
+                                 double *root)
 {
 	__m512d x[vectors], g[vectors];
 	__mmask8 in[vectors], going[vectors];
@@ -541,9 +579,8 @@ TAVO_AVX512_INLINE void run_list(const double *list_x,
 	}
 	square_group(x, g, going);
 	for (std::size_t k = 0; k < vectors; ++k)
-		_mm512_mask_i64scatter_pd(root, in[k],
-		                          _mm512_load_si512(list_at + 8 * k),
-		                          g[k], 8);
+		_mm512_mask_i64scatter_pd(
+		    root, in[k], _mm512_load_si512(list_at + 8 * k), g[k], 8);
 }
 
 /*
@@ -576,8 +613,8 @@ TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
 			std::size_t here =
 			    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
 			present[k] = static_cast<__mmask8>((1u << here) - 1);
-			v[k] =
-			    _mm512_maskz_loadu_pd(present[k], a + first + 8 * k);
+			v[k] = _mm512_maskz_loadu_pd(present[k],
+			                             a + first + 8 * k);
 			ordinary[k] = positive_normal(v[k]);
 			mixed |= ordinary[k] ^ present[k];
 		}
@@ -647,7 +684,7 @@ extern const Kernel avx512_kernel = {
     .cube_full = cube_full,
     .square_full = square_full,
     .cube_near_one = cube_near_one,
-    .cube_start = cube_start,
+    .cube_mid = cube_mid,
     .square_lanes = square_lanes,
     .thirds = thirds,
     .thirds_from = third::least_blind_dividend,
