@@ -584,18 +584,26 @@ TEST(Kernels, StackWithinTheDocumentedBounds)
 		for (const Root &r : roots)
 			for (std::size_t n : {1, 33, 64, 65, 512, 2000}) {
 				std::vector<double> out(n);
-				// The worst chunk: elements far from 1,
+				// The worst chunks: elements far from 1,
 				// rounding down (both blind runs and the
-				// bridge between them), and some a kernel
-				// may take from their first guess.
-				std::vector<double> a(n);
-				for (std::size_t i = 0; i < n; ++i)
-					a[i] = i % 3 == 0   ? 1e300
-					       : i % 3 == 1 ? 0x1.3p-700
-					                    : -1e3;
+				// bridge between them), with or without
+				// some a kernel may take from their first
+				// guess or pack (negative ones).
+				std::vector<double> mixed(n), far(n);
+				for (std::size_t i = 0; i < n; ++i) {
+					mixed[i] = i % 3 == 0   ? 1e300
+					           : i % 3 == 1 ? 0x1.3p-700
+					                        : -1e3;
+					far[i] = i % 2 ? 1e300 : 0x1.3p-700;
+				}
 				tavo_test::RoundingGuard down(FE_DOWNWARD);
-				std::size_t taken = stack_taken(
-				    {k, &r, n, a.data(), out.data()}, 65536);
+				std::size_t taken = 0;
+				for (const auto *a : {&mixed, &far})
+					taken = std::max(
+					    taken,
+					    stack_taken({k, &r, n, a->data(),
+					                 out.data()},
+					                65536));
 				std::size_t bound =
 				    n <= 64 ? short_bound : any_bound;
 				EXPECT_LE(taken, bound)

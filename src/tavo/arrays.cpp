@@ -79,9 +79,9 @@ template <std::size_t capacity> struct CubeChunk {
 	Job jobs[capacity];
 	FullPassGroups<capacity> groups;
 	std::uint16_t order[capacity];
-	/* The sort's lists, then the jobs bridged between two runs. */
+	/* The sort's lists; then the jobs bridged between two runs, and a
+	 * flag for each of them. */
 	std::uint16_t scratch[2 * capacity];
-	bool on[capacity];
 };
 
 /* The square root of a special argument (not a positive normal number):
@@ -183,7 +183,8 @@ template <std::size_t capacity>
 			}
 			j.blind = 0;
 		}
-		zero_quotient_passes(jobs, bridge, bridged, c.on);
+		zero_quotient_passes(jobs, bridge, bridged,
+		                     c.scratch + capacity);
 		for (std::size_t b = 0; b < bridged; ++b)
 			plan_blind(jobs[bridge[b]], direction);
 	}

@@ -22,12 +22,13 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 /* GCC 12's unmasked AVX-512 intrinsics pass an undefined vector as their
- * merge operand, which its -Wmaybe-uninitialized takes for a read of an
- * uninitialised value (GCC bug 105593, mended in GCC 13); the warning is
- * off for their header alone. */
+ * merge operand, which its -Wmaybe-uninitialized and -Wuninitialized take
+ * for a read of an uninitialised value (GCC bug 105593, mended in GCC 13);
+ * the warnings are off for their header alone. */
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 #if defined(__GNUC__) && !defined(__clang__)
@@ -53,7 +54,6 @@ constexpr std::size_t wide = 8 * vectors;
 /* Vectors run side by side by the blind passes, whose four dependent
  * operations have no divide: 16, in half of the 32 registers. */
 constexpr std::size_t blind_vectors = 16;
-constexpr std::size_t blind_wide = 8 * blind_vectors;
 
 bool has_avx512()
 {
@@ -195,71 +195,101 @@ void square_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 }
 
 /*
- * The blind passes of the jobs in `order`, by decreasing count,
- * `blind_wide` lanes at a time, as in the AVX2 kernel: every lane makes as
- * many passes as the first of its group needs, unmasked (a lane past its own
- * count stays normal, above 2^-1000; an absent lane starts at 1), and each
- * lane's estimate is taken out after its own count.  A vector whose lanes
- * are all past their counts is dropped from the loop: the lanes are sorted
- * by decreasing count, so those are the last vectors.  p(g), the double
- * below g for a job that lands below, is formed on the bit pattern.
+ * Blind passes s = from .. until - 1 of the first `live` vectors, where
+ * `until` is the largest count of vector live - 1: every lane before it
+ * has a count at least as large (they are sorted by decreasing count), so
+ * only that vector's lanes are masked, each making pass s while its count
+ * (in `last_count`) exceeds s and keeping its estimate past it (the
+ * comparison is on integers; the arithmetic runs in every lane, on
+ * estimates that stay normal, above 2^-1000, as a run leaves them).  p(g),
+ * the double below g for a lane that lands below, is g less `below` (1 or
+ * 0) on the bit pattern, where any lane of the group lands below.
  */
-TAVO_AVX512 void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
-                       bool)
+template <std::size_t group, bool any_below>
+TAVO_AVX512_INLINE void blind_passes(__m512d *g, const std::int64_t *below,
+                                     __m512i last_count, std::size_t live,
+                                     int from, int until)
 {
-	const __m512i one = _mm512_set1_epi64(1);
-	for (std::size_t first = 0; first < n; first += blind_wide) {
-		std::size_t m = std::min(blind_wide, n - first);
+	for (int s = from; s < until; ++s) {
+		const __mmask8 last_making =
+		    _mm512_cmpgt_epi64_mask(last_count, _mm512_set1_epi64(s));
+#pragma GCC unroll 16
+		for (std::size_t k = 0; k < group; ++k) {
+			if (k >= live)
+				break;
+			__m512d p = g[k];
+			if (any_below)
+				p = _mm512_castsi512_pd(_mm512_sub_epi64(
+				    _mm512_castpd_si512(g[k]),
+				    _mm512_load_si512(below + 8 * k)));
+			__mmask8 making = k + 1 == live ? last_making : 0xff;
+			g[k] = _mm512_mask_sub_pd(g[k], making, g[k], third(p));
+		}
+	}
+}
+
+/*
+ * The blind passes of the jobs in `order`, by decreasing count, `group`
+ * vectors at a time: each lane makes its own count of passes.  The group
+ * runs in stretches, each up to the largest count of the last vector still
+ * going, which then leaves the loop: the vectors finish last to first.  So
+ * the loop is left once a vector rather than once a lane, and runs the
+ * vectors still going side by side.  Never inlined: a call of a few jobs
+ * (a short array's) takes the frame of a small group.
+ */
+template <std::size_t group>
+[[gnu::noinline]] TAVO_AVX512 void
+blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	for (std::size_t first = 0; first < n; first += 8 * group) {
+		std::size_t m = std::min(8 * group, n - first);
 		const std::uint16_t *o = order + first;
 		alignas(64) double buf[8];
-		__m512d g[blind_vectors];
-		__mmask8 lands_below[blind_vectors];
-		for (std::size_t k = 0; k < blind_vectors; ++k) {
-			unsigned below_bits = 0;
+		alignas(64) std::int64_t below[8 * group], count[8];
+		bool any_below = false;
+		__m512d g[group];
+		/* Absent lanes: g = 1, no pass. */
+		for (std::size_t k = 0; k < group; ++k) {
 			for (std::size_t i = 0; i < 8; ++i) {
 				std::size_t l = 8 * k + i;
 				bool in = l < m;
 				buf[i] = in ? jobs[o[l]].g : 1.0;
-				below_bits |=
-				    in && jobs[o[l]].lands_below ? 1u << i : 0u;
+				below[l] = in && jobs[o[l]].lands_below;
+				any_below |= below[l] != 0;
 			}
 			g[k] = _mm512_load_pd(buf);
-			lands_below[k] = static_cast<__mmask8>(below_bits);
 		}
 		int done = 0;
-		/* Vectors still holding a lane below its count. */
-		std::size_t live = (m + 7) / 8;
-		for (std::size_t l = m; l-- > 0;) {
-			Job &j = jobs[o[l]];
-			if (j.blind > done) {
-				for (int s = done; s < j.blind; ++s) {
-#pragma GCC unroll 16
-					for (std::size_t k = 0;
-					     k < blind_vectors; ++k) {
-						if (k >= live)
-							break;
-						__m512d p = _mm512_castsi512_pd(
-						    _mm512_mask_sub_epi64(
-						        _mm512_castpd_si512(
-						            g[k]),
-						        lands_below[k],
-						        _mm512_castpd_si512(
-						            g[k]),
-						        one));
-						g[k] = _mm512_sub_pd(g[k],
-						                     third(p));
-					}
-				}
-				done = j.blind;
-			}
-			_mm512_store_pd(buf, g[l / 8]);
-			j.g = buf[l % 8];
-			/* The lanes below l have counts at least as large; a
-			 * vector all of whose lanes are taken out is done. */
-			if (l % 8 == 0)
-				live = l / 8;
+		for (std::size_t live = (m + 7) / 8; live > 0; --live) {
+			const std::size_t v = 8 * (live - 1);
+			for (std::size_t i = 0; i < 8; ++i)
+				count[i] = v + i < m ? jobs[o[v + i]].blind : 0;
+			const int until = static_cast<int>(count[0]);
+			const __m512i last_count = _mm512_load_si512(count);
+			if (any_below)
+				blind_passes<group, true>(g, below, last_count,
+				                          live, done, until);
+			else
+				blind_passes<group, false>(g, below, last_count,
+				                           live, done, until);
+			done = std::max(done, until);
+		}
+		for (std::size_t k = 0; 8 * k < m; ++k) {
+			_mm512_store_pd(buf, g[k]);
+			for (std::size_t i = 0; i < 8 && 8 * k + i < m; ++i)
+				jobs[o[8 * k + i]].g = buf[i];
 		}
 	}
+}
+
+TAVO_AVX512 void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
+                       bool)
+{
+	/* A short array's chunk holds at most 32 jobs: 4 vectors. */
+	if (n <= 32)
+		blind_groups<4>(jobs, order, n);
+	else
+		blind_groups<blind_vectors>(jobs, order, n);
 }
 
 TAVO_AVX512 bool cube_near_one(const double *a, double *root)
@@ -562,11 +592,12 @@ TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
 	lockstep_passes<false>(g, x, going, false);
 }
 
-/* The first `count` positive normal arguments of a list, their roots
- * stored to their places. */
-TAVO_AVX512_INLINE void run_list(const double *list_x,
-                                 const std::int64_t *list_at, std::size_t count,
-                                 double *root)
+/*
+ * The square roots of the `count` <= `wide` positive normal arguments at
+ * src, stored to dst[l] or, with places `at`, to dst[at[l]].
+ */
+TAVO_AVX512_INLINE void square_run(const double *src, std::size_t count,
+                                   const std::int32_t *at, double *dst)
 {
 	__m512d x[vectors], g[vectors];
 	__mmask8 in[vectors], going[vectors];
@@ -574,58 +605,84 @@ TAVO_AVX512_INLINE void run_list(const double *list_x,
 		std::size_t here =
 		    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
 		in[k] = going[k] = static_cast<__mmask8>((1u << here) - 1);
-		x[k] = _mm512_mask_blend_pd(in[k], _mm512_set1_pd(1.0),
-		                            _mm512_load_pd(list_x + 8 * k));
+		x[k] = _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), in[k],
+		                            src + 8 * k);
 	}
 	square_group(x, g, going);
-	for (std::size_t k = 0; k < vectors; ++k)
-		_mm512_mask_i64scatter_pd(
-		    root, in[k], _mm512_load_si512(list_at + 8 * k), g[k], 8);
+	for (std::size_t k = 0; k < vectors; ++k) {
+		if (at)
+			_mm512_mask_i32scatter_pd(
+			    dst, in[k],
+			    _mm256_load_si256(
+			        reinterpret_cast<const __m256i *>(at + 8 * k)),
+			    g[k], 8);
+		else
+			_mm512_mask_storeu_pd(dst + 8 * k, in[k], g[k]);
+	}
 }
 
-/*
- * The square roots of an array, `wide` arguments at a time.  Zeros and
- * negative arguments get +0, as the scalar function answers them at once;
- * other arguments that are not positive normal numbers get themselves back.
- * A block of positive normal numbers only runs as it lies.  In a mixed block
- * (arguments of both signs, say) the positive normal ones are packed into a
- * list, with their places, and run `wide` at a time once the list holds
- * that many, so that a lane computes only where there is a root to make:
- * the list is kept in the caller's order and its results stored to their
- * places, each after its argument was read, so root may be a.
- */
-TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
+/* square_run of a packed list, in a frame of its own beside the list's. */
+[[gnu::noinline]] TAVO_AVX512 void square_list(const double *list_x,
+                                               std::size_t count,
+                                               const std::int32_t *list_at,
+                                               double *root)
+{
+	square_run(list_x, count, list_at, root);
+}
+
+/* The lanes of a block of `m` <= `wide` arguments from a that are present,
+ * and those that are positive normal numbers; true when they differ. */
+TAVO_AVX512_INLINE bool mixed_block(const double *a, std::size_t m, __m512d *v,
+                                    __mmask8 *present, __mmask8 *ordinary)
+{
+	unsigned mixed = 0;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		/* Absent lanes are loaded as 0 and are not present. */
+		std::size_t here =
+		    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
+		present[k] = static_cast<__mmask8>((1u << here) - 1);
+		v[k] = _mm512_maskz_loadu_pd(present[k], a + 8 * k);
+		ordinary[k] = positive_normal(v[k]);
+		mixed |= ordinary[k] ^ present[k];
+	}
+	return mixed != 0;
+}
+
+/* The blocks of positive normal numbers from the start of the array, each
+ * as it lies; returns where the first mixed block begins (or n). */
+[[gnu::noinline]] TAVO_AVX512 std::size_t
+square_blocks(std::size_t n, const double *a, double *root)
+{
+	for (std::size_t first = 0; first < n; first += wide) {
+		std::size_t m = std::min(wide, n - first);
+		__m512d v[vectors];
+		__mmask8 present[vectors], ordinary[vectors];
+		if (mixed_block(a + first, m, v, present, ordinary))
+			return first;
+		square_run(a + first, m, nullptr, root + first);
+	}
+	return n;
+}
+
+/* The arguments packed (see square_lanes), at most `packed_span`, their
+ * places in 32 bits; true when every element was taken. */
+constexpr std::size_t packed_span = std::size_t{1} << 30;
+
+[[gnu::noinline]] TAVO_AVX512 bool square_packed(std::size_t n, const double *a,
+                                                 double *root)
 {
 	/* A group and the vector that fills it, packed 8 at a time. */
 	alignas(64) double list_x[wide + 8];
-	alignas(64) std::int64_t list_at[wide + 8];
+	alignas(64) std::int32_t list_at[wide + 8];
 	std::size_t listed = 0;
-	const __m512i lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+	const __m512i lane =
+	    _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 5, 4, 3, 2, 1, 0);
 	bool all_taken = true;
 	for (std::size_t first = 0; first < n; first += wide) {
 		std::size_t m = std::min(wide, n - first);
 		__m512d v[vectors];
 		__mmask8 present[vectors], ordinary[vectors];
-		unsigned mixed = 0;
-		for (std::size_t k = 0; k < vectors; ++k) {
-			/* Absent lanes are loaded as 0 and are not
-			 * present. */
-			std::size_t here =
-			    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
-			present[k] = static_cast<__mmask8>((1u << here) - 1);
-			v[k] = _mm512_maskz_loadu_pd(present[k],
-			                             a + first + 8 * k);
-			ordinary[k] = positive_normal(v[k]);
-			mixed |= ordinary[k] ^ present[k];
-		}
-		if (!mixed) {
-			__m512d g[vectors];
-			square_group(v, g, ordinary);
-			for (std::size_t k = 0; k < vectors; ++k)
-				_mm512_mask_storeu_pd(root + first + 8 * k,
-				                      present[k], g[k]);
-			continue;
-		}
+		mixed_block(a + first, m, v, present, ordinary);
 		for (std::size_t k = 0; k < vectors; ++k) {
 			/* Zeros and negatives, by a quiet comparison: +0. */
 			__mmask8 zero = _mm512_mask_cmp_pd_mask(
@@ -636,20 +693,20 @@ TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
 			    static_cast<__mmask8>(present[k] & ~ordinary[k]),
 			    _mm512_maskz_mov_pd(static_cast<__mmask8>(~zero),
 			                        v[k]));
-			__m512i at = _mm512_add_epi64(
-			    _mm512_set1_epi64(
-			        static_cast<long long>(first + 8 * k)),
+			__m512i at = _mm512_add_epi32(
+			    _mm512_set1_epi32(static_cast<int>(first + 8 * k)),
 			    lane);
 			_mm512_storeu_pd(
 			    list_x + listed,
 			    _mm512_maskz_compress_pd(ordinary[k], v[k]));
-			_mm512_storeu_si512(
-			    list_at + listed,
-			    _mm512_maskz_compress_epi64(ordinary[k], at));
+			_mm256_storeu_si256(
+			    reinterpret_cast<__m256i *>(list_at + listed),
+			    _mm512_castsi512_si256(
+			        _mm512_maskz_compress_epi32(ordinary[k], at)));
 			listed += static_cast<std::size_t>(
 			    __builtin_popcount(ordinary[k]));
 			if (listed >= wide) {
-				run_list(list_x, list_at, wide, root);
+				square_list(list_x, wide, list_at, root);
 				listed -= wide;
 				std::copy(list_x + wide, list_x + wide + listed,
 				          list_x);
@@ -659,7 +716,29 @@ TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
 		}
 	}
 	if (listed > 0)
-		run_list(list_x, list_at, listed, root);
+		square_list(list_x, listed, list_at, root);
+	return all_taken;
+}
+
+/*
+ * The square roots of an array, `wide` arguments at a time.  Zeros and
+ * negative arguments get +0, as the scalar function answers them at once;
+ * other arguments that are not positive normal numbers get themselves back.
+ * Blocks of positive normal numbers run as they lie.  From the first mixed
+ * block on (arguments of both signs, say) the positive normal arguments are
+ * packed into a list, with their places, and run `wide` at a time once the
+ * list holds that many, so that a lane computes only where there is a root
+ * to make: the list is kept in the caller's order and its results stored
+ * to their places, each after its argument was read, so root may be a.
+ * The two parts have frames of their own, one after the other.
+ */
+TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
+{
+	bool all_taken = true;
+	for (std::size_t first = square_blocks(n, a, root); first < n;
+	     first += packed_span)
+		all_taken &= square_packed(std::min(packed_span, n - first),
+		                           a + first, root + first);
 	return all_taken;
 }
 

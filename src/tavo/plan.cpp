@@ -53,9 +53,9 @@ bool Direction::down()
 }
 
 void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
-                          bool *on)
+                          std::uint16_t *on)
 {
-	std::fill(on, on + n, true);
+	std::fill(on, on + n, std::uint16_t{1});
 	for (int k = 0; k < bridge_passes; ++k) {
 		bool any = false;
 		for (std::size_t i = 0; i < n; ++i) {
@@ -104,7 +104,7 @@ void plan_blind(Job &j, Direction &direction)
 				 * them. */
 				if (zero <= 0 && first) {
 					const std::uint16_t self = 0;
-					bool on;
+					std::uint16_t on;
 					zero_quotient_passes(&j, &self, 1, &on);
 					continue;
 				}

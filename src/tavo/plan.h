@@ -58,7 +58,7 @@ void plan_blind(Job &j, Direction &direction);
  * run of them, made one by one for the n jobs listed, in turn so that their
  * divisions overlap; `on` is scratch for n flags. */
 void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
-                          bool *on);
+                          std::uint16_t *on);
 
 /* The jobs among the m with blind passes to make, listed in `order` by
  * decreasing count; `scratch` holds 2 * m entries.  Returns how many. */
