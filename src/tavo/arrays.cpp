@@ -148,10 +148,25 @@ template <std::size_t capacity>
 		else
 			c.groups.add(m - 1, full_pairs_left(j));
 	};
-	for (std::size_t w = 0; 64 * w < n; ++w)
-		for (std::uint64_t r = rest[w]; r != 0; r &= r - 1)
+	for (std::size_t w = 0; 64 * w < n; ++w) {
+		std::uint64_t r = rest[w];
+		/* The kernel's jobs first, where it makes them in lanes. */
+		if (k.cube_far && r != 0) {
+			std::uint8_t pairs[64];
+			std::size_t made = k.cube_far(a, 64 * w, &r, jobs + m,
+			                              pairs, direction);
+			for (std::size_t t = 0; t < made; ++t, ++m) {
+				any_blind |= jobs[m].blind > 0;
+				if (jobs[m].blind > 0)
+					c.groups.add_after_blind(m);
+				else
+					c.groups.add(m, pairs[t]);
+			}
+		}
+		for (; r != 0; r &= r - 1)
 			one(64 * w +
 			    static_cast<std::size_t>(std::countr_zero(r)));
+	}
 
 	/* Blind passes, checked after each run on the pass that follows it
 	 * (plan.cpp).  Rounding down, a run whose quotients underflowed to

@@ -86,6 +86,19 @@ struct Kernel {
 	void (*cube_mid)(std::size_t n, const double *a, double *root,
 	                 std::uint64_t *rest, MidLists lists);
 
+	/* Optional (null for none).  The cube-root jobs of the elements
+	 * a[first + i] whose bit i is set in *todo (i < 64, within the chunk)
+	 * as the array code makes them, lane by lane with its operations: x
+	 * (scaled if tiny), the first pass, its stop test and the plan of the
+	 * blind run after it (plan_blind), at jobs[0..m), with the class of
+	 * each that has no blind run at pairs[i] (full_pairs_left).  The
+	 * elements it leaves keep their bits in *todo: the special arguments,
+	 * those of magnitude in [mid_low, mid_high), and, rounding down,
+	 * those whose plan makes zero-quotient passes first.  Returns m. */
+	std::size_t (*cube_far)(const double *a, std::size_t first,
+	                        std::uint64_t *todo, Job *jobs,
+	                        std::uint8_t *pairs, Direction &direction);
+
 	/* Optional (null for none).  The square roots of the n arguments
 	 * that are positive normal numbers, straight from the arguments:
 	 * first pass, jump, full passes; zeros and negative arguments get +0,
@@ -120,6 +133,7 @@ constexpr Kernel absent_kernel(const char *name)
 	              .square_full = nullptr,
 	              .cube_near_one = nullptr,
 	              .cube_mid = nullptr,
+	              .cube_far = nullptr,
 	              .square_lanes = nullptr,
 	              .thirds = nullptr,
 	              .thirds_from = 0.0};

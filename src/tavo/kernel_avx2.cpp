@@ -480,6 +480,7 @@ extern const Kernel avx2_kernel = {
     .square_full = square_full,
     .cube_near_one = cube_near_one,
     .cube_mid = nullptr,
+    .cube_far = nullptr,
     .square_lanes = square_lanes,
     .thirds = thirds,
     .thirds_from = least_normal,

@@ -559,6 +559,159 @@ TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
 	return _mm512_mask_mov_pd(g, ok, after);
 }
 
+/* v / d for 0 <= v < 2^20 and d = 150, 225 or 450, as (v * M) >> 39 with
+ * M = ceil(2^39 / d) < 2^32: exact while v (M d - 2^39) < 2^39, and
+ * M d - 2^39 is 112, 37 and 262. */
+template <int d> TAVO_AVX512_INLINE __m512i divide_small(__m512i v)
+{
+	static_assert(d == 150 || d == 225 || d == 450);
+	constexpr long long m = ((1ll << 39) + d - 1) / d;
+	static_assert(m < (1ll << 32) && (m * d - (1ll << 39)) < (1ll << 19));
+	return _mm512_srli_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(m)), 39);
+}
+
+/*
+ * The far cube-root jobs of up to 64 elements, as arrays.cpp makes them in
+ * `one` and plan_blind, eight lanes at a time: every operation of theirs,
+ * in the same order and mode, on the lanes that compute it there, and
+ * lanes that do not compute it hold 1 (exact).  The plan's integers are
+ * the same fixed-point logarithms (plan.h) in 64-bit lanes.
+ */
+TAVO_AVX512 std::size_t cube_far(const double *a, std::size_t first,
+                                 std::uint64_t *todo, Job *jobs,
+                                 std::uint8_t *pairs, Direction &direction)
+{
+	using namespace plan;
+	const __m512d one = _mm512_set1_pd(1.0);
+	const __m512i zero = _mm512_setzero_si512();
+	std::size_t m = 0;
+	std::uint64_t left = 0;
+	alignas(64) double bx[8], bg[8];
+	alignas(64) std::int64_t bblind[8], bpairs[8];
+	for (std::size_t v = 0; v < 64; v += 8) {
+		const __mmask8 asked = static_cast<__mmask8>(*todo >> v);
+		if (!asked)
+			continue;
+		__m512d av = _mm512_maskz_loadu_pd(asked, a + first + v);
+		__m512d abs_a =
+		    _mm512_mask_blend_pd(asked, one, _mm512_abs_pd(av));
+		/* cbrt_is_tiny, then the scaling. */
+		__m512d guess_if_small =
+		    _mm512_mul_pd(abs_a, _mm512_set1_pd(8.0));
+		__mmask8 tiny = _mm512_mask_cmp_pd_mask(
+		    asked, _mm512_mul_pd(guess_if_small, guess_if_small),
+		    _mm512_setzero_pd(), _CMP_EQ_OQ);
+		__m512d x = _mm512_mask_mul_pd(abs_a, tiny, abs_a,
+		                               _mm512_set1_pd(tiny_scale_up));
+		/* Jobs here: positive normal, outside the middle range. */
+		__mmask8 take =
+		    asked & positive_normal(x) &
+		    static_cast<__mmask8>(
+		        _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low),
+		                           _CMP_LT_OQ) |
+		        _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high),
+		                           _CMP_GE_OQ));
+		left |= static_cast<std::uint64_t>(asked & ~take & 0xff) << v;
+		if (!take)
+			continue;
+		x = _mm512_mask_blend_pd(take, one, x);
+		__m512d g =
+		    _mm512_mask_blend_pd(take, one, first_guess(x, 0.125, 8.0));
+		/* The first pass, as cbrt_iterate makes it. */
+		__m512d delta = third(
+		    _mm512_sub_pd(g, _mm512_div_pd(x, _mm512_mul_pd(g, g))));
+		g = _mm512_sub_pd(g, delta);
+		__mmask8 going = _mm512_mask_cmp_pd_mask(
+		    take, _mm512_abs_pd(delta),
+		    _mm512_mul_pd(g, _mm512_set1_pd(eps)), _CMP_GE_OQ);
+		/* plan_blind: the passes surely far, less the checked one and
+		 * the reserve. */
+		__m512i lg = _mm512_srli_epi64(_mm512_castpd_si512(g), 45);
+		__m512i lx = _mm512_srli_epi64(_mm512_castpd_si512(x), 45);
+		__m512i cube = _mm512_sub_epi64(
+		    _mm512_sub_epi64(
+		        _mm512_add_epi64(lg, _mm512_add_epi64(lg, lg)), lx),
+		    _mm512_set1_epi64(2 * 1023 * fixed));
+		__m512i room = _mm512_sub_epi64(
+		    cube, _mm512_set1_epi64(1 + blind_threshold));
+		__m512i blind =
+		    divide_small<cube_drop>(_mm512_max_epi64(room, zero));
+		__mmask8 plan =
+		    _mm512_mask_cmpgt_epi64_mask(going, blind, zero);
+		__mmask8 run = 0, below = 0;
+		if (plan) {
+			/* Is the next pass a far pass, and of which kind? */
+			__m512d gp = _mm512_mask_blend_pd(plan, one, g);
+			__m512d xp = _mm512_mask_blend_pd(plan, one, x);
+			__m512d d = _mm512_sub_pd(
+			    gp, _mm512_div_pd(xp, _mm512_mul_pd(gp, gp)));
+			__mmask8 same =
+			    _mm512_mask_cmp_pd_mask(plan, d, gp, _CMP_EQ_OQ);
+			run = same;
+			if (direction.down()) {
+				below = lanes_below(
+				    static_cast<__mmask8>(plan & ~same), d, gp);
+				/* The run of zero quotients, from g^2 / x. */
+				__m512i over = _mm512_sub_epi64(
+				    _mm512_sub_epi64(_mm512_add_epi64(lg, lg),
+				                     lx),
+				    _mm512_set1_epi64(1023 * fixed +
+				                      underflow_bound +
+				                      zero_margin));
+				__m512i zeros = divide_small<square_drop>(
+				    _mm512_max_epi64(over, zero));
+				__mmask8 none = _mm512_mask_cmpeq_epi64_mask(
+				    same, zeros, zero);
+				/* Those make the few such passes first: left to
+				 * the array code. */
+				left |= static_cast<std::uint64_t>(none) << v;
+				take = static_cast<__mmask8>(take & ~none);
+				blind = _mm512_mask_min_epi64(blind, same,
+				                              blind, zeros);
+				run = static_cast<__mmask8>((same & ~none) |
+				                            below);
+			}
+		}
+#ifdef TAVO_TRACED
+		blind = _mm512_mask_add_epi64(
+		    blind, run, blind,
+		    _mm512_set1_epi64(trace::extra_blind_passes()));
+#endif
+		blind = _mm512_maskz_min_epi64(run, blind,
+		                               _mm512_set1_epi64(max_blind));
+		/* full_pairs_left, for the jobs with no run. */
+		__m512i from_below = _mm512_max_epi64(
+		    _mm512_sub_epi64(_mm512_set1_epi64(-log2_27),
+		                     _mm512_add_epi64(cube, cube)),
+		    zero);
+		__m512i r = _mm512_mask_mov_epi64(
+		    cube, _mm512_cmplt_epi64_mask(cube, zero), from_below);
+		_mm512_store_pd(bx, x);
+		_mm512_store_pd(bg, g);
+		_mm512_store_si512(bblind, blind);
+		_mm512_store_si512(bpairs, divide_small<2 * cube_drop>(r));
+		const unsigned negative =
+		    _mm512_cmplt_epi64_mask(_mm512_castpd_si512(av), zero);
+		for (unsigned t = take; t != 0; t &= t - 1) {
+			const unsigned l =
+			    static_cast<unsigned>(__builtin_ctz(t));
+			pairs[m] = static_cast<std::uint8_t>(
+			    std::min<std::int64_t>(bpairs[l], 255));
+			jobs[m++] = {
+			    .x = bx[l],
+			    .g = bg[l],
+			    .blind = static_cast<std::int16_t>(bblind[l]),
+			    .index = static_cast<std::uint16_t>(first + v + l),
+			    .done = !(going >> l & 1),
+			    .lands_below = (below >> l & 1) != 0,
+			    .scaled = (tiny >> l & 1) != 0,
+			    .negative = (negative >> l & 1) != 0};
+		}
+	}
+	*todo = left;
+	return m;
+}
+
 /*
  * The square roots of up to `wide` positive normal arguments x, lanes
  * `going`, straight from the arguments: the first pass, the jump over the
@@ -764,6 +917,7 @@ extern const Kernel avx512_kernel = {
     .square_full = square_full,
     .cube_near_one = cube_near_one,
     .cube_mid = cube_mid,
+    .cube_far = cube_far,
     .square_lanes = square_lanes,
     .thirds = thirds,
     .thirds_from = third::least_blind_dividend,

@@ -93,6 +93,7 @@ extern const Kernel portable_kernel = {
     .square_full = full<false>,
     .cube_near_one = nullptr,
     .cube_mid = nullptr,
+    .cube_far = nullptr,
     .square_lanes = nullptr,
     .thirds = nullptr,
     .thirds_from = 0.0,
