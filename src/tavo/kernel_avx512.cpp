@@ -360,9 +360,9 @@ TAVO_AVX512_INLINE __m512i full_class(__m512d g, __m512d x)
 /*
  * The cube roots of the arguments of magnitude in [2^-20, 2^35), in three
  * steps, after the whole blocks near 1, which go straight through.  First
- * each argument's class, the full passes it has left, computed in lanes
- * (`mid_classes` for the others).  Then a
- * counting sort of magnitudes and places by class, its counters kept four
+ * the class of each argument taken, the full passes it has left, computed
+ * in lanes.  Then a counting sort of their magnitudes and places by class,
+ * its counters kept four
  * times over (element i counts in copy i % 4) so that a run of equal
  * classes makes no chain of increments in memory.  Then full passes from
  * the first guess on the sorted lists, `wide` lanes at a time: lanes of one
@@ -376,15 +376,14 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 {
 	constexpr int copies = 4;
 	static_assert(wide == 64, "a word of `rest` a block");
-	/* The blocks not near 1, a bit each: n <= 512 makes at most 8. */
-	unsigned sorted_blocks = 0;
+	/* The elements taken, a bit each, a word a block (n <= 512). */
+	std::uint64_t taken[512 / wide] = {};
 	for (std::size_t b = 0; b < n; b += wide) {
 		if (n - b >= wide && cube_near_one(a + b, root + b)) {
 			TAVO_TRACE(near_one, 0, 0.0);
 			rest[b / wide] = 0;
 			continue;
 		}
-		sorted_blocks |= 1u << (b / wide);
 		std::uint64_t others = 0;
 		for (std::size_t v = b; v < std::min(n, b + wide); v += 8) {
 			const __mmask8 present = static_cast<__mmask8>(
@@ -400,28 +399,34 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 			others |=
 			    static_cast<std::uint64_t>(present & ~take & 0xff)
 			    << (v - b);
+			taken[b / wide] |= static_cast<std::uint64_t>(take)
+			                   << (v - b);
+			if (!take)
+				continue;
 			x = _mm512_mask_blend_pd(take, _mm512_set1_pd(1.0), x);
-			__m512i c = _mm512_mask_blend_epi64(
-			    take, _mm512_set1_epi64(mid_classes),
+			_mm512_mask_cvtepi64_storeu_epi8(
+			    lists.of + v, take,
 			    full_class(first_guess(x, 0.125, 8.0), x));
-			_mm512_mask_cvtepi64_storeu_epi8(lists.of + v, present,
-			                                 c);
 		}
 		rest[b / wide] = others;
 	}
 
-	/* The elements of the blocks not near 1, in turn. */
+	/* The elements taken, in turn: a whole block by a plain loop. */
 	auto each = [&](auto &&f) __attribute__((always_inline))
 	{
-		for (unsigned left = sorted_blocks; left != 0;
-		     left &= left - 1) {
-			std::size_t b = wide * static_cast<std::size_t>(
-			                           __builtin_ctz(left));
-			for (std::size_t i = b; i < std::min(n, b + wide); ++i)
-				f(i);
+		for (std::size_t w = 0; w < 512 / wide; ++w) {
+			if (taken[w] == ~std::uint64_t{0}) {
+				for (std::size_t i = wide * w;
+				     i < wide * w + wide; ++i)
+					f(i);
+				continue;
+			}
+			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1)
+				f(wide * w +
+				  static_cast<std::size_t>(__builtin_ctzll(t)));
 		}
 	};
-	std::uint16_t start[mid_classes + 1][copies] = {};
+	std::uint16_t start[mid_classes][copies] = {};
 	each([&](std::size_t i) { ++start[lists.of[i]][i % copies]; });
 	std::size_t m = 0;
 	for (auto &c : start)
@@ -430,9 +435,7 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 			copy = static_cast<std::uint16_t>(m);
 			m += here;
 		}
-	m = start[mid_classes][0];
-	/* Every element of those blocks is placed, the others after the m
-	 * taken. */
+	/* Each placed by its class. */
 	each([&](std::size_t i) {
 		std::uint16_t p = start[lists.of[i]][i % copies]++;
 		double ai = a[i];
