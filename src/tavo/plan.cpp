@@ -125,51 +125,54 @@ void plan_blind(Job &j, Direction &direction)
 	}
 }
 
-/* A radix sort on max_blind - count, two digits of six bits.  Its counters
- * are kept four times over, one copy for each quarter of the list, taken in
- * turn, so that equal counts do not make one long chain of increments in
- * memory; copy c counts the c-th quarter, so the sort stays stable. */
+/* A radix sort on max_blind - count, two digits of six bits.  The low
+ * digit's counters are kept four times over, one copy for each quarter of
+ * the list, taken in turn, so that equal counts do not make one long chain
+ * of increments in memory; copy c counts the c-th quarter, so the sort
+ * stays stable.  The high digit's counters, one copy, are counted in the
+ * same pass: after the first digit's pass equal high digits rarely follow
+ * one another. */
 std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
                         std::uint16_t *scratch)
 {
-	constexpr int digit_bits = 6, buckets = 1 << digit_bits, copies = 4,
-	              digits = 2;
-	static_assert(max_blind < 1 << (digit_bits * digits));
-	std::uint16_t *list[2] = {scratch, scratch + m};
+	constexpr int digit_bits = 6, buckets = 1 << digit_bits, copies = 4;
+	static_assert(max_blind < 1 << (2 * digit_bits));
+	std::uint16_t *list = scratch, *by_low = scratch + m;
 	std::size_t n = 0;
 	for (std::size_t k = 0; k < m; ++k) {
-		list[0][n] = static_cast<std::uint16_t>(k);
+		list[n] = static_cast<std::uint16_t>(k);
 		n += jobs[k].blind > 0;
 	}
+	auto key = [&](std::uint16_t k) { return max_blind - jobs[k].blind; };
 	const std::size_t part = (n + copies - 1) / copies;
-	const std::uint16_t *from = list[0];
-	for (int d = 0; d < digits; ++d) {
-		std::uint16_t *to = d == digits - 1 ? order : list[1 - d % 2];
-		int shift = digit_bits * d;
-		auto digit = [&](std::size_t i) {
-			return ((max_blind - jobs[from[i]].blind) >> shift) &
-			       (buckets - 1);
-		};
-		std::uint16_t start[buckets][copies] = {};
-		for (std::size_t i = 0; i < part; ++i)
-			for (std::size_t c = 0; c < copies; ++c)
-				if (c * part + i < n)
-					++start[digit(c * part + i)][c];
-		std::uint16_t sum = 0;
-		for (auto &b : start)
-			for (auto &c : b) {
-				std::uint16_t here = c;
-				c = sum;
-				sum = static_cast<std::uint16_t>(sum + here);
-			}
-		for (std::size_t i = 0; i < part; ++i)
-			for (std::size_t c = 0; c < copies; ++c)
-				if (c * part + i < n) {
-					std::size_t e = c * part + i;
-					to[start[digit(e)][c]++] = from[e];
-				}
-		from = to;
+	std::uint16_t low[buckets][copies] = {}, high[buckets] = {};
+	for (std::size_t c = 0; c < copies; ++c)
+		for (std::size_t e = c * part; e < std::min(n, c * part + part);
+		     ++e) {
+			int k = key(list[e]);
+			++low[k & (buckets - 1)][c];
+			++high[k >> digit_bits];
+		}
+	std::uint16_t sum = 0;
+	for (auto &b : low)
+		for (auto &c : b) {
+			std::uint16_t here = c;
+			c = sum;
+			sum = static_cast<std::uint16_t>(sum + here);
+		}
+	sum = 0;
+	for (auto &b : high) {
+		std::uint16_t here = b;
+		b = sum;
+		sum = static_cast<std::uint16_t>(sum + here);
 	}
+	for (std::size_t c = 0; c < copies; ++c)
+		for (std::size_t e = c * part; e < std::min(n, c * part + part);
+		     ++e)
+			by_low[low[key(list[e]) & (buckets - 1)][c]++] =
+			    list[e];
+	for (std::size_t e = 0; e < n; ++e)
+		order[high[key(by_low[e]) >> digit_bits]++] = by_low[e];
 	return n;
 }
 
