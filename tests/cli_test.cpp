@@ -287,7 +287,8 @@ TEST(Cli, RoundingModeOption)
 			}
 			want += tavo_test::hex(a) + "\t" + tavo_test::hex(c) +
 			        "\t" + tavo_test::hex(q) + "\n";
-			list += " " + tavo_test::hex(a);
+			list += ' ';
+			list += tavo_test::hex(a);
 		}
 		SCOPED_TRACE(name);
 		Output o = run("--hex --rounding=" + name + list);

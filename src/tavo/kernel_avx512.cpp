@@ -9,6 +9,16 @@
  * reads nor writes the environment), and one multiply-add in the caller's
  * mode.  Needs AVX-512 F (all it uses), with the operating system saving
  * the 512-bit state; elsewhere the kernel says it does not run.
+ *
+ * Beyond the passes, it takes over what the array code does in scalar
+ * code elsewhere, where lanes pay:
+ *   cube roots of magnitudes in [2^-20, 2^35) straight from the arguments,
+ *     sorted by the full passes they have left (cube_mid);
+ *   the far cube-root jobs' first pass, stop test and plan (cube_far);
+ *   blind passes in stretches, one for each vector that leaves the loop;
+ *   square roots of blocks of positive normal numbers as they lie, and of
+ *     mixed blocks packed into full groups (square_lanes).
+ * Each says below why it keeps the scalar function's operations.
  */
 
 #include "iteration.h"
