@@ -651,39 +651,35 @@ TAVO_AVX512 std::size_t cube_far(const double *a, std::size_t first,
 		    divide_small<cube_drop>(_mm512_max_epi64(room, zero));
 		__mmask8 plan =
 		    _mm512_mask_cmpgt_epi64_mask(going, blind, zero);
-		__mmask8 run = 0, below = 0;
-		if (plan) {
-			/* Is the next pass a far pass, and of which kind? */
+		/* Is the next pass a far pass, and of which kind?  To nearest
+		 * and upward the count says it is, with g - q = g (plan_blind
+		 * says why); rounding down the pass's own quotient tells. */
+		__mmask8 run = plan, below = 0;
+		if (plan && direction.down()) {
 			__m512d gp = _mm512_mask_blend_pd(plan, one, g);
 			__m512d xp = _mm512_mask_blend_pd(plan, one, x);
 			__m512d d = _mm512_sub_pd(
 			    gp, _mm512_div_pd(xp, _mm512_mul_pd(gp, gp)));
 			__mmask8 same =
 			    _mm512_mask_cmp_pd_mask(plan, d, gp, _CMP_EQ_OQ);
-			run = same;
-			if (direction.down()) {
-				below = lanes_below(
-				    static_cast<__mmask8>(plan & ~same), d, gp);
-				/* The run of zero quotients, from g^2 / x. */
-				__m512i over = _mm512_sub_epi64(
-				    _mm512_sub_epi64(_mm512_add_epi64(lg, lg),
-				                     lx),
-				    _mm512_set1_epi64(1023 * fixed +
-				                      underflow_bound +
-				                      zero_margin));
-				__m512i zeros = divide_small<square_drop>(
-				    _mm512_max_epi64(over, zero));
-				__mmask8 none = _mm512_mask_cmpeq_epi64_mask(
-				    same, zeros, zero);
-				/* Those make the few such passes first: left to
-				 * the array code. */
-				left |= static_cast<std::uint64_t>(none) << v;
-				take = static_cast<__mmask8>(take & ~none);
-				blind = _mm512_mask_min_epi64(blind, same,
-				                              blind, zeros);
-				run = static_cast<__mmask8>((same & ~none) |
-				                            below);
-			}
+			below = lanes_below(static_cast<__mmask8>(plan & ~same),
+			                    d, gp);
+			/* The run of zero quotients, from g^2 / x. */
+			__m512i over = _mm512_sub_epi64(
+			    _mm512_sub_epi64(_mm512_add_epi64(lg, lg), lx),
+			    _mm512_set1_epi64(1023 * fixed + underflow_bound +
+			                      zero_margin));
+			__m512i zeros = divide_small<square_drop>(
+			    _mm512_max_epi64(over, zero));
+			__mmask8 none =
+			    _mm512_mask_cmpeq_epi64_mask(same, zeros, zero);
+			/* Those make the few such passes first: left to the
+			 * array code. */
+			left |= static_cast<std::uint64_t>(none) << v;
+			take = static_cast<__mmask8>(take & ~none);
+			blind =
+			    _mm512_mask_min_epi64(blind, same, blind, zeros);
+			run = static_cast<__mmask8>((same & ~none) | below);
 		}
 #ifdef TAVO_TRACED
 		blind = _mm512_mask_add_epi64(

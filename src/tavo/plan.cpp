@@ -86,31 +86,37 @@ void plan_blind(Job &j, Direction &direction)
 		int blind = room > 0 ? room / cube_drop : 0;
 		if (blind <= 0)
 			return;
-		/* Is the next pass a far pass, and of which kind?  The double
-		 * below g is one only when the rounding goes down; to nearest
-		 * it means a quotient of about an ulp.  The direction is asked
-		 * only after this pass of the iteration, whose subtraction is
-		 * inexact whenever the answer matters. */
-		double d = j.g - j.x / (j.g * j.g);
-		if (d == j.g) {
+		/* Is the next pass a far pass, and of which kind?  To nearest
+		 * and upward it is one, with g - q = g, as the count says: a
+		 * positive count makes cube_over_x at least 7149 + 1 + 225,
+		 * and cube_over_x exceeds 128 log2(g^3 / x) by at most
+		 * log_error (g's logarithm is taken from below, x's,
+		 * subtracted, at most 12 too low), so log2(g^3 / x) >= 57.5;
+		 * the quotient x / (g*g), with its two roundings, is then below
+		 * g * 2^-57.4, under a sixteenth of an ulp of g, and g - q
+		 * rounds to g to nearest and upward.  Rounding down it is g
+		 * only for q = 0 and the double below g for q > 0, so the
+		 * pass's own quotient tells.  The direction is asked after a
+		 * far pass of the element, an inexact operation of its scalar
+		 * function, which computes the probe itself for such an
+		 * element. */
+		if (!direction.down()) {
 			j.lands_below = false;
-			if (direction.down()) {
-				int over = 2 * log2_fixed(j.g) -
-				           log2_fixed(j.x) - 1023 * fixed -
-				           underflow_bound - zero_margin;
-				int zero = over > 0 ? over / square_drop : 0;
-				/* When that leaves no run, the few such passes
-				 * are made here and the run planned after
-				 * them. */
-				if (zero <= 0 && first) {
-					const std::uint16_t self = 0;
-					std::uint16_t on;
-					zero_quotient_passes(&j, &self, 1, &on);
-					continue;
-				}
-				blind = std::min(blind, zero);
+		} else if (double d = j.g - j.x / (j.g * j.g); d == j.g) {
+			j.lands_below = false;
+			int over = 2 * log2_fixed(j.g) - log2_fixed(j.x) -
+			           1023 * fixed - underflow_bound - zero_margin;
+			int zero = over > 0 ? over / square_drop : 0;
+			/* When that leaves no run, the few such passes are made
+			 * here and the run planned after them. */
+			if (zero <= 0 && first) {
+				const std::uint16_t self = 0;
+				std::uint16_t on;
+				zero_quotient_passes(&j, &self, 1, &on);
+				continue;
 			}
-		} else if (direction.down() && is_below(d, j.g)) {
+			blind = std::min(blind, zero);
+		} else if (is_below(d, j.g)) {
 			j.lands_below = true;
 		} else {
 			return;
