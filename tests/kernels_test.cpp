@@ -6,12 +6,14 @@
 // denormals-are-zero; a bounded stack.  A kernel added to the list is
 // tested here with no edit.
 
+#include "arguments.h"
 #include "array_corpus.h"
 #include "fp_test.h"
 #include "runnable_kernels.h"
 
 #include "tavo/iteration.h"
 #include "tavo/kernel.h"
+#include "tavo/plan.h"
 #include "tavo/roots.h"
 
 #include <cfenv>
@@ -217,6 +219,60 @@ TEST(Kernels, EmptyArrayTouchesNothing)
 			r.array(*k, 0, &x, &y);
 			EXPECT_BITS_EQ(y, -1.0) << k->name << " " << r.name;
 		}
+}
+
+// To nearest and upward the plan's count alone says that the pass after it
+// is a far pass (the array code checks no quotient there): whenever
+// plan_blind gives a job a run, that pass's g - x/(g*g) is g itself.  The
+// jobs are made as the array code makes them, from 64 arguments in every
+// binade, and include the shortest runs, where the count's bound is
+// tightest.
+TEST(Plan, CountAloneMakesThePassAfterItFarToNearestAndUpward)
+{
+	std::mt19937_64 rng(tavo_args::seed());
+	std::vector<double> args;
+	for (int e = -1074; e <= 1023; ++e)
+		for (int i = 0; i < 64; ++i)
+			args.push_back(std::ldexp(
+			    1.0 + static_cast<double>(rng() >> 12) * 0x1p-52,
+			    e));
+	for (int mode : {FE_TONEAREST, FE_UPWARD}) {
+		tavo_test::RoundingGuard guard(mode);
+		long runs = 0, shortest = 0, wrong = 0;
+		for (double a : args) {
+			double x =
+			    tavo::cbrt_is_tiny(a) ? a * tavo::tiny_scale_up : a;
+			if (!(x >= tavo::least_normal &&
+			      x <= tavo::greatest_finite))
+				continue;
+			tavo::Job j = {.x = x,
+			               .g = tavo::cbrt_first_guess(x),
+			               .blind = 0,
+			               .index = 0,
+			               .done = false,
+			               .lands_below = false,
+			               .scaled = false,
+			               .negative = false};
+			if (!tavo::another_pass(tavo::cbrt_pass(x, j.g), j.g))
+				continue;
+			tavo::Direction direction;
+			tavo::plan_blind(j, direction);
+			if (j.blind <= 0)
+				continue;
+			++runs;
+			shortest += j.blind == 1;
+			double next = j.g - j.x / (j.g * j.g);
+			if (!same_bits(next, j.g) && wrong++ < 10)
+				ADD_FAILURE()
+				    << "mode " << mode << ", a = " << hex(a)
+				    << ": after a plan of " << j.blind
+				    << " passes, g - x/(g*g) is " << hex(next)
+				    << ", g " << hex(j.g);
+		}
+		EXPECT_EQ(wrong, 0);
+		EXPECT_GT(runs, 50000);
+		EXPECT_GT(shortest, 50);
+	}
 }
 
 // The kernels' division by 3 without a divide, against the divide, on every
