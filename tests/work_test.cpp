@@ -212,6 +212,44 @@ TEST(ArrayWork, CubeRootGroupsEndTogether)
 		});
 }
 
+// A kernel that sorts the cube roots of [2^-20, 2^35) itself starts each
+// group with the passes every lane of it surely makes, untested: on
+// [1e-6, 1e6] (and near 1, in and out of blocks) no group starts over; made
+// to overshoot (the traced build adds 12 passes to them), groups start
+// over, with the scalar bits.
+TEST(ArrayWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
+{
+	std::vector<double> near = log_uniform(0x1p-5, 0x1p10, 4096, 43, true);
+	for (std::size_t i = 0; i < near.size(); i += 97)
+		near[i] = 1e-6; /* blocks left to the sort */
+	const std::vector<double> corpora[] = {
+	    log_uniform(1e-6, 1e6, 4096, 41, true), near};
+	for (const auto &args : corpora)
+		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
+			in_every_mode([&](const Mode &) {
+				std::vector<double> out(args.size());
+				tavo_trace::reset();
+				tavo::cube_roots(*k, args.size(), args.data(),
+				                 out.data());
+				EXPECT_EQ(tavo_trace::count(Kind::redo), 0)
+				    << k->name;
+				tavo_trace::reset();
+				tavo_trace::extra_sure_passes = 12;
+				tavo::cube_roots(*k, args.size(), args.data(),
+				                 out.data());
+				tavo_trace::extra_sure_passes = 0;
+				if (k->cube_mid) {
+					EXPECT_GT(tavo_trace::count(Kind::redo),
+					          10)
+					    << k->name;
+				}
+				EXPECT_EQ(failures_against_scalar(args, out,
+				                                  _TavoCubeRoot,
+				                                  k->name),
+				          0);
+			});
+}
+
 // An array of magnitudes near 1 goes through a kernel's blocks near 1 whole.
 TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
 {

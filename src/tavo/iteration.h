@@ -49,9 +49,10 @@
  * The arrays also say: blind passes found not to be the iteration's
  * (recheck); the argument and then the estimate of a cube root entering
  * the full passes (lockstep, twice); one round of a group's full passes in
- * lanes, n lanes making a pass (round); a block near 1 taken whole
- * (near_one); and which kernel a call takes, n its place in the list
- * (kernel).  The library defines it away.
+ * lanes, n lanes making a pass (round); a group of lanes started over
+ * because a pass it made with no stop test was some lane's last (redo); a
+ * block near 1 taken whole (near_one); and which kernel a call takes, n
+ * its place in the list (kernel).  The library defines it away.
  */
 #ifdef TAVO_TRACED
 namespace tavo::trace
@@ -63,6 +64,7 @@ enum class Kind {
 	recheck,
 	lockstep,
 	round,
+	redo,
 	near_one,
 	kernel
 };
@@ -70,6 +72,9 @@ void step(Kind kind, long passes, double value);
 /* Extra blind passes added to every planned run, to make the plan
  * overshoot and its check fail on purpose. */
 int extra_blind_passes();
+/* Extra passes added to those a group of lanes surely makes with no stop
+ * test, to make them overshoot and the group start over on purpose. */
+int extra_sure_passes();
 } // namespace tavo::trace
 #define TAVO_TRACE(kind, passes, value)                                        \
 	::tavo::trace::step(::tavo::trace::Kind::kind, (passes), (value))

@@ -152,6 +152,43 @@ TAVO_AVX512_INLINE void lockstep_passes(__m512d *g, const __m512d *x,
 	}
 }
 
+/*
+ * `rounds` cube-root passes in every lane with no stop test and no mask,
+ * as lockstep_passes makes them.  They are the lanes' own passes if every
+ * stop test of the lanes `in` asked for another, and then true; false when
+ * some lane's ended among them (or met a NaN), and the caller starts the
+ * group over.  A lane not in `in` holds g = x = 1, whose passes are exact.
+ * The loop carries no mask from pass to pass, so that the divides follow
+ * each other as fast as the divider takes them.
+ */
+TAVO_AVX512_INLINE bool sure_passes(__m512d *g, const __m512d *x,
+                                    const __mmask8 *in, int rounds)
+{
+	const __m512d epsilon = _mm512_set1_pd(eps);
+	unsigned ended = 0;
+	for (int r = 0; r < rounds; ++r) {
+#ifdef TAVO_TRACED
+		long making = 0;
+		for (std::size_t k = 0; k < vectors; ++k)
+			making += __builtin_popcount(in[k]);
+		TAVO_TRACE(round, making, 0.0);
+#endif
+#pragma GCC unroll 8
+		for (std::size_t k = 0; k < vectors; ++k) {
+			__m512d delta = third(_mm512_sub_pd(
+			    g[k],
+			    _mm512_div_pd(x[k], _mm512_mul_pd(g[k], g[k]))));
+			__m512d next = _mm512_sub_pd(g[k], delta);
+			/* not another_pass: |delta| < g * 2^-52, or a NaN */
+			ended |= _mm512_mask_cmp_pd_mask(
+			    in[k], _mm512_abs_pd(delta),
+			    _mm512_mul_pd(next, epsilon), _CMP_NGE_UQ);
+			g[k] = next;
+		}
+	}
+	return ended == 0;
+}
+
 /* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
  * into vectors; absent or finished jobs' lanes are not going, at
  * g = x = 1.  (AVX-512's gathers measured no faster here.) */
@@ -302,37 +339,6 @@ TAVO_AVX512 void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
 		blind_groups<blind_vectors>(jobs, order, n);
 }
 
-TAVO_AVX512 bool cube_near_one(const double *a, double *root)
-{
-	__m512d v[vectors], x[vectors], g[vectors];
-	__mmask8 going[vectors];
-	unsigned near = 0xff;
-	for (std::size_t k = 0; k < vectors; ++k) {
-		v[k] = _mm512_loadu_pd(a + 8 * k);
-		x[k] = _mm512_abs_pd(v[k]);
-		near &= _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(near_one_low),
-		                           _CMP_GE_OQ) &
-		        _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(near_one_high),
-		                           _CMP_LE_OQ);
-	}
-	if (near != 0xff)
-		return false;
-	for (std::size_t k = 0; k < vectors; ++k) {
-		g[k] = first_guess(x[k], 0.125, 8.0);
-		going[k] = 0xff;
-	}
-	lockstep_passes<true>(g, x, going, false);
-	/* The root takes the argument's sign, as the negation gives it. */
-	const __m512i sign = _mm512_set1_epi64(INT64_MIN);
-	for (std::size_t k = 0; k < vectors; ++k)
-		_mm512_storeu_pd(
-		    root + 8 * k,
-		    _mm512_castsi512_pd(_mm512_ternarylogic_epi64(
-		        _mm512_castpd_si512(g[k]), _mm512_castpd_si512(v[k]),
-		        sign, 0xf8))); /* g | (v & sign) */
-	return true;
-}
-
 /* The sort's classes: full passes left, one a class, the last one open. */
 constexpr int mid_classes = 32;
 
@@ -365,6 +371,61 @@ TAVO_AVX512_INLINE __m512i full_class(__m512d g, __m512d x)
 	    _mm512_srli_epi64(_mm512_mul_epu32(r, _mm512_set1_epi64(74567)),
 	                      24),
 	    _mm512_set1_epi64(mid_classes - 1));
+}
+
+/*
+ * The start of a group's full passes: the passes that every lane of it
+ * surely makes, untested (sure_passes), from its least class c: a class
+ * c >= 1 makes c + 6 full passes at least, class 0 three (measured on
+ * 3 * 10^6 arguments of [2^-20, 2^35), each class within c + 6 and c + 8).
+ * Should a stop test end among them after all, the group starts over from
+ * its first guesses with every pass tested.
+ */
+TAVO_AVX512_INLINE void sure_start(__m512d *g, const __m512d *x,
+                                   const __mmask8 *in, long least_class)
+{
+	int sure = least_class == 0 ? 2 : static_cast<int>(least_class) + 5;
+#ifdef TAVO_TRACED
+	sure += trace::extra_sure_passes();
+#endif
+	if (!sure_passes(g, x, in, sure)) {
+		TAVO_TRACE(redo, 0, 0.0);
+		for (std::size_t k = 0; k < vectors; ++k)
+			g[k] =
+			    _mm512_mask_blend_pd(in[k], _mm512_set1_pd(1.0),
+			                         first_guess(x[k], 0.125, 8.0));
+	}
+}
+
+TAVO_AVX512 bool cube_near_one(const double *a, double *root)
+{
+	__m512d v[vectors], x[vectors], g[vectors];
+	__mmask8 going[vectors];
+	unsigned near = 0xff;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		v[k] = _mm512_loadu_pd(a + 8 * k);
+		x[k] = _mm512_abs_pd(v[k]);
+		near &= _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(near_one_low),
+		                           _CMP_GE_OQ) &
+		        _mm512_cmp_pd_mask(x[k], _mm512_set1_pd(near_one_high),
+		                           _CMP_LE_OQ);
+	}
+	if (near != 0xff)
+		return false;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		g[k] = first_guess(x[k], 0.125, 8.0);
+		going[k] = 0xff;
+	}
+	lockstep_passes<true>(g, x, going, false);
+	/* The root takes the argument's sign, as the negation gives it. */
+	const __m512i sign = _mm512_set1_epi64(INT64_MIN);
+	for (std::size_t k = 0; k < vectors; ++k)
+		_mm512_storeu_pd(
+		    root + 8 * k,
+		    _mm512_castsi512_pd(_mm512_ternarylogic_epi64(
+		        _mm512_castpd_si512(g[k]), _mm512_castpd_si512(v[k]),
+		        sign, 0xf8))); /* g | (v & sign) */
+	return true;
 }
 
 /*
@@ -445,6 +506,10 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 			copy = static_cast<std::uint16_t>(m);
 			m += here;
 		}
+	/* Where each class begins in the sorted list. */
+	std::uint16_t class_start[mid_classes];
+	for (int c = 0; c < mid_classes; ++c)
+		class_start[c] = start[c][0];
 	/* Each placed by its class. */
 	each([&](std::size_t i) {
 		std::uint16_t p = start[lists.of[i]][i % copies]++;
@@ -465,8 +530,15 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 			    static_cast<__mmask8>((1u << here) - 1);
 			x[k] = _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), in[k],
 			                            lists.x + l);
-			g[k] = first_guess(x[k], 0.125, 8.0);
+			g[k] =
+			    _mm512_mask_blend_pd(in[k], _mm512_set1_pd(1.0),
+			                         first_guess(x[k], 0.125, 8.0));
 		}
+		/* The group's first lane has its least class. */
+		int c = mid_classes - 1;
+		while (class_start[c] > first)
+			--c;
+		sure_start(g, x, in, c);
 		lockstep_passes<true>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
 		 * it. */

@@ -22,4 +22,9 @@ int extra_blind_passes()
 	return tavo_trace::extra_blind_passes;
 }
 
+int extra_sure_passes()
+{
+	return tavo_trace::extra_sure_passes;
+}
+
 } // namespace tavo::trace

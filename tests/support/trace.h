@@ -24,8 +24,10 @@ struct Step {
 inline thread_local std::vector<Step> steps;
 inline thread_local long passes = 0;
 
-// Blind passes the traced planner adds to every run (0: none).
+// Blind passes the traced planner adds to every run, and passes the
+// traced kernels add to those a group surely makes untested (0: none).
 inline thread_local int extra_blind_passes = 0;
+inline thread_local int extra_sure_passes = 0;
 
 inline void reset()
 {
