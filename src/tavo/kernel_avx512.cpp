@@ -13,7 +13,8 @@
  * Beyond the passes, it takes over what the array code does in scalar
  * code elsewhere, where lanes pay:
  *   cube roots of magnitudes in [2^-20, 2^35) straight from the arguments,
- *     sorted by the full passes they have left (cube_mid);
+ *     sorted by the full passes they have left, each sorted group starting
+ *     with the passes all its lanes surely make, untested (cube_mid);
  *   the far cube-root jobs' first pass, stop test and plan (cube_far);
  *   blind passes in stretches, one for each vector that leaves the loop;
  *   square roots of blocks of positive normal numbers as they lie, and of
