@@ -13,7 +13,10 @@
  * lane raises a floating-point exception the scalar functions would not.
  *
  * Adding a kernel: one file defining its Kernel, one line in the list in
- * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).
+ * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).  A kernel that
+ * takes more than its passes over may keep those parts in files of their
+ * own beside it, with a header of the words in lanes they share (AVX-512:
+ * kernel_avx512.h, kernel_avx512_cube.cpp, kernel_avx512_square.cpp).
  */
 #ifndef TAVO_KERNEL_H
 #define TAVO_KERNEL_H

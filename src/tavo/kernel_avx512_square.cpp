@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: MIT
+/*
+ * The AVX-512 kernel's square roots, straight from the arguments: the
+ * first pass, the jump over the far passes (sqrt_start) and the full
+ * passes of _TavoSquareRoot in lanes, zeros and negatives answered +0, and
+ * the positive arguments of mixed blocks packed into full groups.
+ */
+
+#include "kernel_avx512.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#ifdef TAVO_AVX512
+
+namespace tavo::avx512
+{
+namespace
+{
+
+/* sqrt_start's `last`, times two, from the biased exponent fields of the
+ * estimate and the argument, both positive and normal, and the lanes where
+ * it asks for a jump: still going, and at least 2. */
+TAVO_AVX512_INLINE __mmask8 jump_room(__m512d g, __m512d x, __mmask8 going,
+                                      __m512i &last)
+{
+	__m512i eg = _mm512_srli_epi64(_mm512_castpd_si512(g), 52);
+	__m512i ex = _mm512_srli_epi64(_mm512_castpd_si512(x), 52);
+	__m512i twice =
+	    _mm512_sub_epi64(_mm512_sub_epi64(_mm512_add_epi64(eg, eg), ex),
+	                     _mm512_set1_epi64(1023 + 56));
+	__mmask8 can =
+	    _mm512_mask_cmpgt_epi64_mask(going, twice, _mm512_set1_epi64(1));
+	/* Lanes without a jump take last = 0. */
+	last = _mm512_maskz_srli_epi64(can, twice, 1);
+	return can;
+}
+
+/* sqrt_start's jump, rounding to nearest or upward: `last` halvings if the
+ * last of them is one. */
+TAVO_AVX512_INLINE __m512d jump(__m512d g, __m512d x, __mmask8 can,
+                                __m512i last)
+{
+	/* 2^-last, exactly: last <= 506. */
+	__m512d scale = _mm512_castsi512_pd(_mm512_slli_epi64(
+	    _mm512_sub_epi64(_mm512_set1_epi64(1023), last), 52));
+	__m512d g_last = _mm512_mul_pd(g, scale);
+	__mmask8 ok = _mm512_mask_cmp_pd_mask(
+	    can, _mm512_sub_pd(g_last, _mm512_div_pd(x, g_last)), g_last,
+	    _CMP_EQ_OQ);
+	return _mm512_mask_mov_pd(g, ok,
+	                          _mm512_mul_pd(g_last, _mm512_set1_pd(0.5)));
+}
+
+/* v * (2^52 - 1), modulo 2^64 as in sqrt_downward_passes. */
+TAVO_AVX512_INLINE __m512i times_step_less_one(__m512i v)
+{
+	return _mm512_sub_epi64(_mm512_slli_epi64(v, 52), v);
+}
+
+/* sqrt_downward_passes (roots.cpp) on eight bit patterns. */
+TAVO_AVX512_INLINE __m512i downward_halvings(__m512i b, __m512i n)
+{
+	const __m512i step = _mm512_set1_epi64(1ll << 52);
+	__m512i fraction =
+	    _mm512_and_si512(b, _mm512_sub_epi64(step, _mm512_set1_epi64(1)));
+	__m512i to_power = _mm512_sub_epi64(step, fraction);
+	__mmask8 power =
+	    _mm512_cmpeq_epi64_mask(fraction, _mm512_setzero_si512());
+	/* Short of the power of two: n steps of 2^52 - 1. */
+	__mmask8 before = static_cast<__mmask8>(
+	    ~power & _mm512_cmpgt_epi64_mask(to_power, n));
+	__m512i short_of = _mm512_sub_epi64(b, times_step_less_one(n));
+	/* Past it (or from it): to the power, then halvings. */
+	__m512i to =
+	    _mm512_maskz_mov_epi64(static_cast<__mmask8>(~power), to_power);
+	__m512i past =
+	    _mm512_sub_epi64(_mm512_sub_epi64(b, times_step_less_one(to)),
+	                     _mm512_slli_epi64(_mm512_sub_epi64(n, to), 52));
+	return _mm512_mask_blend_epi64(before, past, short_of);
+}
+
+/* sqrt_start's jump, rounding downward or toward zero: checked at the
+ * first and the last pass of the run. */
+TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
+                                         __m512i last)
+{
+	__m512d g_last = _mm512_castsi512_pd(
+	    downward_halvings(_mm512_castpd_si512(g), last));
+	__mmask8 ok =
+	    lanes_below(can, _mm512_sub_pd(g, _mm512_div_pd(x, g)), g);
+	ok = lanes_below(ok, _mm512_sub_pd(g_last, _mm512_div_pd(x, g_last)),
+	                 g_last);
+	__m512d after = _mm512_castsi512_pd(downward_halvings(
+	    _mm512_castpd_si512(g_last), _mm512_set1_epi64(1)));
+	return _mm512_mask_mov_pd(g, ok, after);
+}
+
+/*
+ * The square roots of up to `wide` positive normal arguments x, lanes
+ * `going`, straight from the arguments: the first pass, the jump over the
+ * far passes and the full passes of _TavoSquareRoot, lane by lane with the
+ * scalar operations (the exponents and the downward closed form on the bit
+ * patterns, in 64-bit integer lanes).  Lanes not going hold x = 1 and keep
+ * g = 1; `going` is used up.  As in sqrt_start, the direction is asked only
+ * when some lane has a jump to make.
+ */
+TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
+                                     __mmask8 *going)
+{
+	for (std::size_t k = 0; k < vectors; ++k)
+		g[k] = _mm512_mask_blend_pd(going[k], _mm512_set1_pd(1.0),
+		                            first_guess(x[k], 0.25, 4.0));
+	/* The first pass, then the jump where there is one to make. */
+	lockstep_passes<false>(g, x, going, true);
+	__m512i last[vectors];
+	__mmask8 can[vectors];
+	unsigned any = 0;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		can[k] = jump_room(g[k], x[k], going[k], last[k]);
+		any |= can[k];
+	}
+	if (any) {
+		const bool down = rounds_down();
+		for (std::size_t k = 0; k < vectors; ++k)
+			g[k] = down ? jump_downward(g[k], x[k], can[k], last[k])
+			            : jump(g[k], x[k], can[k], last[k]);
+	}
+	lockstep_passes<false>(g, x, going, false);
+}
+
+/*
+ * The square roots of the `count` <= `wide` positive normal arguments at
+ * src, stored to dst[l] or, with places `at`, to dst[at[l]].
+ */
+TAVO_AVX512_INLINE void square_run(const double *src, std::size_t count,
+                                   const std::int32_t *at, double *dst)
+{
+	__m512d x[vectors], g[vectors];
+	__mmask8 in[vectors], going[vectors];
+	for (std::size_t k = 0; k < vectors; ++k) {
+		std::size_t here =
+		    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
+		in[k] = going[k] = static_cast<__mmask8>((1u << here) - 1);
+		x[k] = _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), in[k],
+		                            src + 8 * k);
+	}
+	square_group(x, g, going);
+	for (std::size_t k = 0; k < vectors; ++k) {
+		if (at)
+			_mm512_mask_i32scatter_pd(
+			    dst, in[k],
+			    _mm256_load_si256(
+			        reinterpret_cast<const __m256i *>(at + 8 * k)),
+			    g[k], 8);
+		else
+			_mm512_mask_storeu_pd(dst + 8 * k, in[k], g[k]);
+	}
+}
+
+/* square_run of a packed list, in a frame of its own beside the list's. */
+[[gnu::noinline]] TAVO_AVX512 void square_list(const double *list_x,
+                                               std::size_t count,
+                                               const std::int32_t *list_at,
+                                               double *root)
+{
+	square_run(list_x, count, list_at, root);
+}
+
+/* The lanes of a block of `m` <= `wide` arguments from a that are present,
+ * and those that are positive normal numbers; true when they differ. */
+TAVO_AVX512_INLINE bool mixed_block(const double *a, std::size_t m, __m512d *v,
+                                    __mmask8 *present, __mmask8 *ordinary)
+{
+	unsigned mixed = 0;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		/* Absent lanes are loaded as 0 and are not present. */
+		std::size_t here =
+		    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
+		present[k] = static_cast<__mmask8>((1u << here) - 1);
+		v[k] = _mm512_maskz_loadu_pd(present[k], a + 8 * k);
+		ordinary[k] = positive_normal(v[k]);
+		mixed |= ordinary[k] ^ present[k];
+	}
+	return mixed != 0;
+}
+
+/* The blocks of positive normal numbers from the start of the array, each
+ * as it lies; returns where the first mixed block begins (or n). */
+[[gnu::noinline]] TAVO_AVX512 std::size_t
+square_blocks(std::size_t n, const double *a, double *root)
+{
+	for (std::size_t first = 0; first < n; first += wide) {
+		std::size_t m = std::min(wide, n - first);
+		__m512d v[vectors];
+		__mmask8 present[vectors], ordinary[vectors];
+		if (mixed_block(a + first, m, v, present, ordinary))
+			return first;
+		square_run(a + first, m, nullptr, root + first);
+	}
+	return n;
+}
+
+/* The arguments packed (see square_lanes), at most `packed_span`, their
+ * places in 32 bits; true when every element was taken. */
+constexpr std::size_t packed_span = std::size_t{1} << 30;
+
+[[gnu::noinline]] TAVO_AVX512 bool square_packed(std::size_t n, const double *a,
+                                                 double *root)
+{
+	/* A group and the vector that fills it, packed 8 at a time. */
+	alignas(64) double list_x[wide + 8];
+	alignas(64) std::int32_t list_at[wide + 8];
+	std::size_t listed = 0;
+	const __m512i lane =
+	    _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+	bool all_taken = true;
+	for (std::size_t first = 0; first < n; first += wide) {
+		std::size_t m = std::min(wide, n - first);
+		__m512d v[vectors];
+		__mmask8 present[vectors], ordinary[vectors];
+		mixed_block(a + first, m, v, present, ordinary);
+		for (std::size_t k = 0; k < vectors; ++k) {
+			/* Zeros and negatives, by a quiet comparison: +0. */
+			__mmask8 zero = _mm512_mask_cmp_pd_mask(
+			    present[k], v[k], _mm512_setzero_pd(), _CMP_LE_OQ);
+			all_taken &= (ordinary[k] | zero) == present[k];
+			_mm512_mask_storeu_pd(
+			    root + first + 8 * k,
+			    static_cast<__mmask8>(present[k] & ~ordinary[k]),
+			    _mm512_maskz_mov_pd(static_cast<__mmask8>(~zero),
+			                        v[k]));
+			__m512i at = _mm512_add_epi32(
+			    _mm512_set1_epi32(static_cast<int>(first + 8 * k)),
+			    lane);
+			_mm512_storeu_pd(
+			    list_x + listed,
+			    _mm512_maskz_compress_pd(ordinary[k], v[k]));
+			_mm256_storeu_si256(
+			    reinterpret_cast<__m256i *>(list_at + listed),
+			    _mm512_castsi512_si256(
+			        _mm512_maskz_compress_epi32(ordinary[k], at)));
+			listed += static_cast<std::size_t>(
+			    __builtin_popcount(ordinary[k]));
+			if (listed >= wide) {
+				square_list(list_x, wide, list_at, root);
+				listed -= wide;
+				std::copy(list_x + wide, list_x + wide + listed,
+				          list_x);
+				std::copy(list_at + wide,
+				          list_at + wide + listed, list_at);
+			}
+		}
+	}
+	if (listed > 0)
+		square_list(list_x, listed, list_at, root);
+	return all_taken;
+}
+
+} // namespace
+
+/*
+ * The square roots of an array, `wide` arguments at a time.  Zeros and
+ * negative arguments get +0, as the scalar function answers them at once;
+ * other arguments that are not positive normal numbers get themselves back.
+ * Blocks of positive normal numbers run as they lie.  From the first mixed
+ * block on (arguments of both signs, say) the positive normal arguments are
+ * packed into a list, with their places, and run `wide` at a time once the
+ * list holds that many, so that a lane computes only where there is a root
+ * to make: the list is kept in the caller's order and its results stored
+ * to their places, each after its argument was read, so root may be a.
+ * The two parts have frames of their own, one after the other.
+ */
+TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
+{
+	bool all_taken = true;
+	for (std::size_t first = square_blocks(n, a, root); first < n;
+	     first += packed_span)
+		all_taken &= square_packed(std::min(packed_span, n - first),
+		                           a + first, root + first);
+	return all_taken;
+}
+
+} // namespace tavo::avx512
+
+#endif
