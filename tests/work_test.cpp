@@ -41,6 +41,19 @@ std::vector<double> log_uniform(double lo, double hi, std::size_t n,
 	return v;
 }
 
+using Roots = void (*)(const tavo::Kernel &, std::size_t, const double *,
+                       double *);
+
+// The roots of args on kernel k, with the trace started afresh.
+std::vector<double> traced(Roots roots, const tavo::Kernel &k,
+                           const std::vector<double> &args)
+{
+	std::vector<double> out(args.size());
+	tavo_trace::reset();
+	roots(k, args.size(), args.data(), out.data());
+	return out;
+}
+
 long failures_against_scalar(const std::vector<double> &args,
                              const std::vector<double> &got,
                              double (*scalar)(double), const char *what)
@@ -67,10 +80,7 @@ TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
 	const std::vector<double> args = tavo_args::array_corpus(99);
 	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
-			std::vector<double> c(args.size());
-			tavo_trace::reset();
-			tavo::cube_roots(*k, args.size(), args.data(),
-			                 c.data());
+			const auto c = traced(tavo::cube_roots, *k, args);
 			int far = 0;
 			double x = 0.0;
 			bool have_x = false;
@@ -102,11 +112,8 @@ TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
 	    log_uniform(1e-300, 1e300, 2000, 17, true);
 	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
-			std::vector<double> c(args.size());
-			tavo_trace::reset();
 			tavo_trace::extra_blind_passes = 40;
-			tavo::cube_roots(*k, args.size(), args.data(),
-			                 c.data());
+			const auto c = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_blind_passes = 0;
 			EXPECT_GT(tavo_trace::count(Kind::recheck), 1000)
 			    << k->name;
@@ -127,9 +134,7 @@ Work square_root_work(const tavo::Kernel &k, const std::vector<double> &args,
                       bool down)
 {
 	Work w;
-	std::vector<double> out(args.size());
-	tavo_trace::reset();
-	tavo::square_roots(k, args.size(), args.data(), out.data());
+	traced(tavo::square_roots, k, args);
 	for (const tavo_trace::Step &s : tavo_trace::steps)
 		if (s.kind == Kind::round)
 			w.made += s.passes;
@@ -192,10 +197,7 @@ TEST(ArrayWork, CubeRootGroupsEndTogether)
 	const auto args = log_uniform(1e-6, 1e6, 4096, 29, true);
 	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &) {
-			std::vector<double> out(args.size());
-			tavo_trace::reset();
-			tavo::cube_roots(*k, args.size(), args.data(),
-			                 out.data());
+			traced(tavo::cube_roots, *k, args);
 			long rounds = 0, width = 0;
 			for (const tavo_trace::Step &s : tavo_trace::steps)
 				if (s.kind == Kind::round) {
@@ -227,16 +229,12 @@ TEST(ArrayWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 	for (const auto &args : corpora)
 		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 			in_every_mode([&](const Mode &) {
-				std::vector<double> out(args.size());
-				tavo_trace::reset();
-				tavo::cube_roots(*k, args.size(), args.data(),
-				                 out.data());
+				traced(tavo::cube_roots, *k, args);
 				EXPECT_EQ(tavo_trace::count(Kind::redo), 0)
 				    << k->name;
-				tavo_trace::reset();
 				tavo_trace::extra_sure_passes = 12;
-				tavo::cube_roots(*k, args.size(), args.data(),
-				                 out.data());
+				const auto out =
+				    traced(tavo::cube_roots, *k, args);
 				tavo_trace::extra_sure_passes = 0;
 				if (k->cube_mid) {
 					EXPECT_GT(tavo_trace::count(Kind::redo),
@@ -262,10 +260,7 @@ TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
 			continue;
 		any = true;
 		in_every_mode([&](const Mode &) {
-			std::vector<double> out(args.size());
-			tavo_trace::reset();
-			tavo::cube_roots(*k, args.size(), args.data(),
-			                 out.data());
+			const auto out = traced(tavo::cube_roots, *k, args);
 			EXPECT_EQ(tavo_trace::count(Kind::near_one),
 			          static_cast<long>(args.size() / k->block))
 			    << k->name;
@@ -323,10 +318,7 @@ TEST(ArrayWork, SquareRootPacksPositiveArgumentsOfMixedBlocks)
 	for (std::size_t i = 0; i < mixed.size(); ++i)
 		positive[i] = std::fabs(mixed[i]);
 	auto rounds = [&](const std::vector<double> &args) {
-		std::vector<double> out(args.size());
-		tavo_trace::reset();
-		tavo::square_roots(*packing, args.size(), args.data(),
-		                   out.data());
+		const auto out = traced(tavo::square_roots, *packing, args);
 		long r = tavo_trace::count(Kind::round);
 		EXPECT_EQ(failures_against_scalar(args, out, _TavoSquareRoot,
 		                                  packing->name),
