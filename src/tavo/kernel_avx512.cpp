@@ -196,8 +196,7 @@ TAVO_AVX512 void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
 TAVO_AVX512 void thirds(std::size_t n, const double *d, double *q, bool, bool)
 {
 	for (std::size_t i = 0; i < n; i += 8) {
-		__mmask8 present = static_cast<__mmask8>(
-		    (1u << std::min<std::size_t>(8, n - i)) - 1);
+		__mmask8 present = lanes_held(n - i, 0);
 		_mm512_mask_storeu_pd(
 		    q + i, present,
 		    third(_mm512_maskz_loadu_pd(present, d + i)));

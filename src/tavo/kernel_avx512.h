@@ -20,6 +20,7 @@
 #include "kernel.h"
 #include "third.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -79,6 +80,27 @@ TAVO_AVX512_INLINE __m512d first_guess(__m512d x, double above_one,
 	    _mm512_cmp_pd_mask(x, _mm512_set1_pd(1.0), _CMP_GT_OQ),
 	    _mm512_set1_pd(below_one), _mm512_set1_pd(above_one));
 	return _mm512_mul_pd(x, factor);
+}
+
+/* The lanes of vector k that hold one of `count` elements (the first
+ * min(8, count - 8k)). */
+TAVO_AVX512_INLINE __mmask8 lanes_held(std::size_t count, std::size_t k)
+{
+	std::size_t here =
+	    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
+	return static_cast<__mmask8>((1u << here) - 1);
+}
+
+/* The first guesses of the lanes `in`, as first_guess; the others hold
+ * g = 1 (their x is 1). */
+TAVO_AVX512_INLINE void first_guesses(const __m512d *x, const __mmask8 *in,
+                                      double above_one, double below_one,
+                                      __m512d *g)
+{
+	for (std::size_t k = 0; k < vectors; ++k)
+		g[k] = _mm512_mask_blend_pd(
+		    in[k], _mm512_set1_pd(1.0),
+		    first_guess(x[k], above_one, below_one));
 }
 
 /* The correction of one pass, cbrt_pass's or sqrt_pass's (iteration.h),

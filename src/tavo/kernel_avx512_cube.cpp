@@ -52,35 +52,65 @@ TAVO_AVX512_INLINE bool sure_passes(__m512d *g, const __m512d *x,
 /* The sort's classes: full passes left, one a class, the last one open. */
 constexpr int mid_classes = 32;
 
-/*
- * The full passes left of eight lanes of positive normal x and first guess
- * g, as full_pairs_left (plan.h) estimates them from the same fixed-point
- * logarithms but counted in single passes, in 64-bit integer lanes, and
- * clamped to the last class.
- */
-TAVO_AVX512_INLINE __m512i full_class(__m512d g, __m512d x)
+/* v / d for 0 <= v < 2^20 and d = 150, 225 or 450, as (v * M) >> 39 with
+ * M = ceil(2^39 / d) < 2^32: exact while v (M d - 2^39) < 2^39, and
+ * M d - 2^39 is 112, 37 and 262. */
+template <int d> TAVO_AVX512_INLINE __m512i divide_small(__m512i v)
+{
+	static_assert(d == 150 || d == 225 || d == 450);
+	constexpr long long m = ((1ll << 39) + d - 1) / d;
+	static_assert(m < (1ll << 32) && (m * d - (1ll << 39)) < (1ll << 19));
+	return _mm512_srli_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(m)), 39);
+}
+
+/* 128 log2(g^3 / x) from the fixed-point logarithms, as cube_over_x
+ * (plan.h), lane by lane. */
+TAVO_AVX512_INLINE __m512i cube_over_x(__m512i lg, __m512i lx)
 {
 	using namespace plan;
-	/* r / cube_drop as (r * 74567) >> 24, exact for 0 <= r < 2^15, where r
-	 * stays for x in [mid_low, mid_high): 74567 = ceil(2^24 / 225), and
-	 * r * 359 / (225 * 2^24) < 1/225 there. */
-	static_assert(cube_drop == 225);
-	__m512i lg = _mm512_srli_epi64(_mm512_castpd_si512(g), 45);
-	__m512i lx = _mm512_srli_epi64(_mm512_castpd_si512(x), 45);
-	__m512i r = _mm512_sub_epi64(
+	return _mm512_sub_epi64(
 	    _mm512_sub_epi64(_mm512_add_epi64(lg, _mm512_add_epi64(lg, lg)),
 	                     lx),
 	    _mm512_set1_epi64(2 * 1023 * fixed));
+}
+
+/* log2_fixed (plan.h) of eight positive normal numbers. */
+TAVO_AVX512_INLINE __m512i log2_fixed(__m512d v)
+{
+	return _mm512_srli_epi64(_mm512_castpd_si512(v), 45);
+}
+
+/* The work full_pairs_left (plan.h) counts from r = cube_over_x: r itself,
+ * or, from an estimate below the root, what the first pass throws it to;
+ * chosen with no branch, lane by lane. */
+TAVO_AVX512_INLINE __m512i work_left(__m512i r)
+{
+	using namespace plan;
 	__m512i from_below =
 	    _mm512_max_epi64(_mm512_sub_epi64(_mm512_set1_epi64(-log2_27),
 	                                      _mm512_add_epi64(r, r)),
 	                     _mm512_setzero_si512());
-	r = _mm512_mask_mov_epi64(
+	return _mm512_mask_mov_epi64(
 	    r, _mm512_cmplt_epi64_mask(r, _mm512_setzero_si512()), from_below);
-	return _mm512_min_epi64(
-	    _mm512_srli_epi64(_mm512_mul_epu32(r, _mm512_set1_epi64(74567)),
-	                      24),
-	    _mm512_set1_epi64(mid_classes - 1));
+}
+
+/*
+ * The full passes left of eight lanes of positive normal x and first guess
+ * g, as full_pairs_left estimates them but counted in single passes, and
+ * clamped to the last class.
+ */
+TAVO_AVX512_INLINE __m512i full_class(__m512d g, __m512d x)
+{
+	return _mm512_min_epi64(divide_small<plan::cube_drop>(work_left(
+	                            cube_over_x(log2_fixed(g), log2_fixed(x)))),
+	                        _mm512_set1_epi64(mid_classes - 1));
+}
+
+/* The lanes of magnitudes in [mid_low, mid_high). */
+TAVO_AVX512_INLINE __mmask8 in_middle(__m512d x)
+{
+	return _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low), _CMP_GE_OQ) &
+	       _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high), _CMP_LT_OQ);
 }
 
 /*
@@ -100,22 +130,8 @@ TAVO_AVX512_INLINE void sure_start(__m512d *g, const __m512d *x,
 #endif
 	if (!sure_passes(g, x, in, sure)) {
 		TAVO_TRACE(redo, 0, 0.0);
-		for (std::size_t k = 0; k < vectors; ++k)
-			g[k] =
-			    _mm512_mask_blend_pd(in[k], _mm512_set1_pd(1.0),
-			                         first_guess(x[k], 0.125, 8.0));
+		first_guesses(x, in, 0.125, 8.0, g);
 	}
-}
-
-/* v / d for 0 <= v < 2^20 and d = 150, 225 or 450, as (v * M) >> 39 with
- * M = ceil(2^39 / d) < 2^32: exact while v (M d - 2^39) < 2^39, and
- * M d - 2^39 is 112, 37 and 262. */
-template <int d> TAVO_AVX512_INLINE __m512i divide_small(__m512i v)
-{
-	static_assert(d == 150 || d == 225 || d == 450);
-	constexpr long long m = ((1ll << 39) + d - 1) / d;
-	static_assert(m < (1ll << 32) && (m * d - (1ll << 39)) < (1ll << 19));
-	return _mm512_srli_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(m)), 39);
 }
 
 } // namespace
@@ -156,14 +172,13 @@ TAVO_AVX512 bool cube_near_one(const double *a, double *root)
  * steps, after the whole blocks near 1, which go straight through.  First
  * the class of each argument taken, the full passes it has left, computed
  * in lanes.  Then a counting sort of their magnitudes and places by class,
- * its counters kept four
- * times over (element i counts in copy i % 4) so that a run of equal
- * classes makes no chain of increments in memory.  Then full passes from
- * the first guess on the sorted lists, `wide` lanes at a time: lanes of one
- * class stop at about the same pass.  Nothing is computed that raises a
- * flag the scalar calls would not: the comparisons are quiet, first guesses
- * are taken of such magnitudes only (exact and normal), and the lanes past
- * the list hold g = x = 1.
+ * its counters kept four times over (element i counts in copy i % 4) so
+ * that a run of equal classes makes no chain of increments in memory.  Then
+ * full passes from the first guess on the sorted lists, `wide` lanes at a time:
+ * lanes of one class stop at about the same pass.  Nothing is computed that
+ * raises a flag the scalar calls would not: the comparisons are quiet, first
+ * guesses are taken of such magnitudes only (exact and normal), and the lanes
+ * past the list hold g = x = 1.
  */
 TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
                           std::uint64_t *rest, MidLists lists)
@@ -180,16 +195,10 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 		}
 		std::uint64_t others = 0;
 		for (std::size_t v = b; v < std::min(n, b + wide); v += 8) {
-			const __mmask8 present = static_cast<__mmask8>(
-			    (1u << std::min<std::size_t>(8, n - v)) - 1);
+			const __mmask8 present = lanes_held(n - v, 0);
 			__m512d x = _mm512_abs_pd(
 			    _mm512_maskz_loadu_pd(present, a + v));
-			__mmask8 take =
-			    present &
-			    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low),
-			                       _CMP_GE_OQ) &
-			    _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high),
-			                       _CMP_LT_OQ);
+			__mmask8 take = present & in_middle(x);
 			others |=
 			    static_cast<std::uint64_t>(present & ~take & 0xff)
 			    << (v - b);
@@ -245,6 +254,8 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 	for (std::size_t first = 0; first < m; first += wide) {
 		__m512d x[vectors], g[vectors];
 		__mmask8 in[vectors], going[vectors];
+		/* lanes_held and first_guesses written out: with them this
+		 * loop measured 4 % slower on [1e-6, 1e6] (GCC 12). */
 		for (std::size_t k = 0; k < vectors; ++k) {
 			std::size_t l = first + 8 * k;
 			std::size_t here =
@@ -315,13 +326,8 @@ TAVO_AVX512 std::size_t cube_far(const double *a, std::size_t first,
 		__m512d x = _mm512_mask_mul_pd(abs_a, tiny, abs_a,
 		                               _mm512_set1_pd(tiny_scale_up));
 		/* Jobs here: positive normal, outside the middle range. */
-		__mmask8 take =
-		    asked & positive_normal(x) &
-		    static_cast<__mmask8>(
-		        _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_low),
-		                           _CMP_LT_OQ) |
-		        _mm512_cmp_pd_mask(x, _mm512_set1_pd(mid_high),
-		                           _CMP_GE_OQ));
+		__mmask8 take = asked & positive_normal(x) &
+		                static_cast<__mmask8>(~in_middle(x));
 		left |= static_cast<std::uint64_t>(asked & ~take & 0xff) << v;
 		if (!take)
 			continue;
@@ -334,12 +340,8 @@ TAVO_AVX512 std::size_t cube_far(const double *a, std::size_t first,
 		__mmask8 going = another_pass_lanes(take, delta, g);
 		/* plan_blind: the passes surely far, less the checked one and
 		 * the reserve. */
-		__m512i lg = _mm512_srli_epi64(_mm512_castpd_si512(g), 45);
-		__m512i lx = _mm512_srli_epi64(_mm512_castpd_si512(x), 45);
-		__m512i cube = _mm512_sub_epi64(
-		    _mm512_sub_epi64(
-		        _mm512_add_epi64(lg, _mm512_add_epi64(lg, lg)), lx),
-		    _mm512_set1_epi64(2 * 1023 * fixed));
+		__m512i lg = log2_fixed(g), lx = log2_fixed(x);
+		__m512i cube = cube_over_x(lg, lx);
 		__m512i room = _mm512_sub_epi64(
 		    cube, _mm512_set1_epi64(1 + blind_threshold));
 		__m512i blind =
@@ -383,17 +385,12 @@ TAVO_AVX512 std::size_t cube_far(const double *a, std::size_t first,
 #endif
 		blind = _mm512_maskz_min_epi64(run, blind,
 		                               _mm512_set1_epi64(max_blind));
-		/* full_pairs_left, for the jobs with no run. */
-		__m512i from_below = _mm512_max_epi64(
-		    _mm512_sub_epi64(_mm512_set1_epi64(-log2_27),
-		                     _mm512_add_epi64(cube, cube)),
-		    zero);
-		__m512i r = _mm512_mask_mov_epi64(
-		    cube, _mm512_cmplt_epi64_mask(cube, zero), from_below);
 		_mm512_store_pd(bx, x);
 		_mm512_store_pd(bg, g);
 		_mm512_store_si512(bblind, blind);
-		_mm512_store_si512(bpairs, divide_small<2 * cube_drop>(r));
+		/* full_pairs_left, for the jobs with no run. */
+		_mm512_store_si512(
+		    bpairs, divide_small<2 * cube_drop>(work_left(cube)));
 		const unsigned negative =
 		    _mm512_cmplt_epi64_mask(_mm512_castpd_si512(av), zero);
 		for (unsigned t = take; t != 0; t &= t - 1) {

@@ -109,9 +109,7 @@ TAVO_AVX512_INLINE __m512d jump_downward(__m512d g, __m512d x, __mmask8 can,
 TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
                                      __mmask8 *going)
 {
-	for (std::size_t k = 0; k < vectors; ++k)
-		g[k] = _mm512_mask_blend_pd(going[k], _mm512_set1_pd(1.0),
-		                            first_guess(x[k], 0.25, 4.0));
+	first_guesses(x, going, 0.25, 4.0, g);
 	/* The first pass, then the jump where there is one to make. */
 	lockstep_passes<false>(g, x, going, true);
 	__m512i last[vectors];
@@ -140,9 +138,7 @@ TAVO_AVX512_INLINE void square_run(const double *src, std::size_t count,
 	__m512d x[vectors], g[vectors];
 	__mmask8 in[vectors], going[vectors];
 	for (std::size_t k = 0; k < vectors; ++k) {
-		std::size_t here =
-		    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
-		in[k] = going[k] = static_cast<__mmask8>((1u << here) - 1);
+		in[k] = going[k] = lanes_held(count, k);
 		x[k] = _mm512_mask_loadu_pd(_mm512_set1_pd(1.0), in[k],
 		                            src + 8 * k);
 	}
@@ -176,9 +172,7 @@ TAVO_AVX512_INLINE bool mixed_block(const double *a, std::size_t m, __m512d *v,
 	unsigned mixed = 0;
 	for (std::size_t k = 0; k < vectors; ++k) {
 		/* Absent lanes are loaded as 0 and are not present. */
-		std::size_t here =
-		    m > 8 * k ? std::min<std::size_t>(8, m - 8 * k) : 0;
-		present[k] = static_cast<__mmask8>((1u << here) - 1);
+		present[k] = lanes_held(m, k);
 		v[k] = _mm512_maskz_loadu_pd(present[k], a + 8 * k);
 		ordinary[k] = positive_normal(v[k]);
 		mixed |= ordinary[k] ^ present[k];
