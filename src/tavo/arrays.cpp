@@ -106,6 +106,15 @@ template <std::size_t capacity>
 	std::size_t m = 0;
 	bool any_blind = false;
 	Direction direction;
+	/* Job b into the full passes' groups: after its blind run, or by the
+	 * full passes it has left. */
+	auto group = [&](std::size_t b, int pairs_left) {
+		any_blind |= jobs[b].blind > 0;
+		if (jobs[b].blind > 0)
+			c.groups.add_after_blind(b);
+		else
+			c.groups.add(b, pairs_left);
+	};
 	/* One element in scalar code: the special arguments get the scalar
 	 * function; every other becomes a job. */
 	auto one = [&](std::size_t i) __attribute__((always_inline))
@@ -142,11 +151,7 @@ template <std::size_t capacity>
 			plan_blind(j, direction);
 		else
 			j.done = true;
-		any_blind |= j.blind > 0;
-		if (j.blind > 0)
-			c.groups.add_after_blind(m - 1);
-		else
-			c.groups.add(m - 1, full_pairs_left(j));
+		group(m - 1, full_pairs_left(j));
 	};
 	for (std::size_t w = 0; 64 * w < n; ++w) {
 		std::uint64_t r = rest[w];
@@ -155,13 +160,8 @@ template <std::size_t capacity>
 			std::uint8_t pairs[64];
 			std::size_t made = k.cube_far(a, 64 * w, &r, jobs + m,
 			                              pairs, direction);
-			for (std::size_t t = 0; t < made; ++t, ++m) {
-				any_blind |= jobs[m].blind > 0;
-				if (jobs[m].blind > 0)
-					c.groups.add_after_blind(m);
-				else
-					c.groups.add(m, pairs[t]);
-			}
+			for (std::size_t t = 0; t < made; ++t, ++m)
+				group(m, pairs[t]);
 		}
 		for (; r != 0; r &= r - 1)
 			one(64 * w +
