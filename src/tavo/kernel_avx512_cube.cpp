@@ -229,22 +229,18 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 				  static_cast<std::size_t>(__builtin_ctzll(t)));
 		}
 	};
-	std::uint16_t start[mid_classes][copies] = {};
-	each([&](std::size_t i) { ++start[lists.of[i]][i % copies]; });
-	std::size_t m = 0;
-	for (auto &c : start)
-		for (auto &copy : c) {
-			std::uint16_t here = copy;
-			copy = static_cast<std::uint16_t>(m);
-			m += here;
-		}
+	/* start[c * copies + i % copies]: class c, copy i % 4 */
+	std::uint16_t start[mid_classes * copies] = {};
+	each(
+	    [&](std::size_t i) { ++start[lists.of[i] * copies + i % copies]; });
+	const std::size_t m = starts_from_counts(start, mid_classes * copies);
 	/* Where each class begins in the sorted list. */
 	std::uint16_t class_start[mid_classes];
 	for (int c = 0; c < mid_classes; ++c)
-		class_start[c] = start[c][0];
+		class_start[c] = start[c * copies];
 	/* Each placed by its class. */
 	each([&](std::size_t i) {
-		std::uint16_t p = start[lists.of[i]][i % copies]++;
+		std::uint16_t p = start[lists.of[i] * copies + i % copies]++;
 		double ai = a[i];
 		lists.x[p] = __builtin_fabs(ai);
 		lists.at[p] =

@@ -151,32 +151,22 @@ std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
 	}
 	auto key = [&](std::uint16_t k) { return max_blind - jobs[k].blind; };
 	const std::size_t part = (n + copies - 1) / copies;
-	std::uint16_t low[buckets][copies] = {}, high[buckets] = {};
+	/* low[d * copies + c]: digit d in copy c */
+	std::uint16_t low[buckets * copies] = {}, high[buckets] = {};
 	for (std::size_t c = 0; c < copies; ++c)
 		for (std::size_t e = c * part; e < std::min(n, c * part + part);
 		     ++e) {
 			int k = key(list[e]);
-			++low[k & (buckets - 1)][c];
+			++low[(k & (buckets - 1)) * copies + c];
 			++high[k >> digit_bits];
 		}
-	std::uint16_t sum = 0;
-	for (auto &b : low)
-		for (auto &c : b) {
-			std::uint16_t here = c;
-			c = sum;
-			sum = static_cast<std::uint16_t>(sum + here);
-		}
-	sum = 0;
-	for (auto &b : high) {
-		std::uint16_t here = b;
-		b = sum;
-		sum = static_cast<std::uint16_t>(sum + here);
-	}
+	starts_from_counts(low, buckets * copies);
+	starts_from_counts(high, buckets);
 	for (std::size_t c = 0; c < copies; ++c)
 		for (std::size_t e = c * part; e < std::min(n, c * part + part);
 		     ++e)
-			by_low[low[key(list[e]) & (buckets - 1)][c]++] =
-			    list[e];
+			by_low[low[(key(list[e]) & (buckets - 1)) * copies +
+			           c]++] = list[e];
 	for (std::size_t e = 0; e < n; ++e)
 		order[high[key(by_low[e]) >> digit_bits]++] = by_low[e];
 	return n;

@@ -60,6 +60,19 @@ void plan_blind(Job &j, Direction &direction);
 void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
                           std::uint16_t *on);
 
+/* A counting sort's counts turned into the starts of their runs, in
+ * order (an exclusive prefix sum); returns the total. */
+inline std::size_t starts_from_counts(std::uint16_t *count, std::size_t n)
+{
+	std::size_t sum = 0;
+	for (std::size_t i = 0; i < n; ++i) {
+		std::size_t here = count[i];
+		count[i] = static_cast<std::uint16_t>(sum);
+		sum += here;
+	}
+	return sum;
+}
+
 /* The jobs among the m with blind passes to make, listed in `order` by
  * decreasing count; `scratch` holds 2 * m entries.  Returns how many. */
 std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
