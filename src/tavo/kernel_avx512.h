@@ -91,13 +91,14 @@ TAVO_AVX512_INLINE __mmask8 lanes_held(std::size_t count, std::size_t k)
 	return static_cast<__mmask8>((1u << here) - 1);
 }
 
-/* The first guesses of the lanes `in`, as first_guess; the others hold
- * g = 1 (their x is 1). */
+/* The first guesses of the lanes `in` of V vectors, as first_guess; the
+ * others hold g = 1 (their x is 1). */
+template <std::size_t V = vectors>
 TAVO_AVX512_INLINE void first_guesses(const __m512d *x, const __mmask8 *in,
                                       double above_one, double below_one,
                                       __m512d *g)
 {
-	for (std::size_t k = 0; k < vectors; ++k)
+	for (std::size_t k = 0; k < V; ++k)
 		g[k] = _mm512_mask_blend_pd(
 		    in[k], _mm512_set1_pd(1.0),
 		    first_guess(x[k], above_one, below_one));
@@ -124,36 +125,37 @@ TAVO_AVX512_INLINE __mmask8 another_pass_lanes(__mmask8 m, __m512d delta,
 	                               _CMP_GE_OQ);
 }
 
-/* The trace of one round of passes in lanes: the lanes making it. */
+/* The trace of one round of passes in V vectors: the lanes making it. */
+template <std::size_t V = vectors>
 TAVO_AVX512_INLINE void trace_round([[maybe_unused]] const __mmask8 *lanes)
 {
 #ifdef TAVO_TRACED
 	long making = 0;
-	for (std::size_t k = 0; k < vectors; ++k)
+	for (std::size_t k = 0; k < V; ++k)
 		making += __builtin_popcount(lanes[k]);
 	TAVO_TRACE(round, making, 0.0);
 #endif
 }
 
 /*
- * Full passes on the lanes still going, each lane exactly cbrt_pass or
- * sqrt_pass and another_pass, until every stop test has ended them (or
- * just one round, `once`); a lane that has stopped keeps its estimate.
+ * Full passes on the lanes of V vectors still going, each lane exactly
+ * cbrt_pass or sqrt_pass and another_pass, until every stop test has ended
+ * them (or just one round, `once`); a lane that has stopped keeps its estimate.
  * The arithmetic runs in every lane and only the results are masked, as in
  * the AVX2 kernel: compilers may compute a masked operation in all lanes
  * and blend, so masks are no guard against exceptions.  A lane with no
  * element holds g = x = 1, whose passes are exact; one that has stopped
  * repeats the pass after its last, whose operands lie near the root.
  */
-template <bool cube>
+template <bool cube, std::size_t V = vectors>
 TAVO_AVX512_INLINE void lockstep_passes(__m512d *g, const __m512d *x,
                                         __mmask8 *going, bool once)
 {
 	for (;;) {
 		unsigned any = 0;
-		trace_round(going);
-#pragma GCC unroll 8
-		for (std::size_t k = 0; k < vectors; ++k) {
+		trace_round<V>(going);
+#pragma GCC unroll 16
+		for (std::size_t k = 0; k < V; ++k) {
 			__m512d delta = pass_delta<cube>(g[k], x[k]);
 			__m512d next = _mm512_sub_pd(g[k], delta);
 			g[k] = _mm512_mask_mov_pd(g[k], going[k], next);
