@@ -137,11 +137,11 @@ TAVO_AVX512_INLINE void square_group(const __m512d *x, __m512d *g,
 
 /*
  * The square roots of the `count` <= 8 V positive normal arguments at src,
- * stored to dst[l] or, with places `at`, to dst[at[l]].
+ * stored to dst (which may be src).
  */
 template <std::size_t V>
 TAVO_AVX512_INLINE void square_run(const double *src, std::size_t count,
-                                   const std::int32_t *at, double *dst)
+                                   double *dst)
 {
 	__m512d x[V], g[V];
 	__mmask8 in[V], going[V];
@@ -151,25 +151,16 @@ TAVO_AVX512_INLINE void square_run(const double *src, std::size_t count,
 		                            src + 8 * k);
 	}
 	square_group<V>(x, g, going);
-	for (std::size_t k = 0; k < V; ++k) {
-		if (at)
-			_mm512_mask_i32scatter_pd(
-			    dst, in[k],
-			    _mm256_load_si256(
-			        reinterpret_cast<const __m256i *>(at + 8 * k)),
-			    g[k], 8);
-		else
-			_mm512_mask_storeu_pd(dst + 8 * k, in[k], g[k]);
-	}
+	for (std::size_t k = 0; k < V; ++k)
+		_mm512_mask_storeu_pd(dst + 8 * k, in[k], g[k]);
 }
 
-/* square_run of a packed list, in a frame of its own beside the list's. */
+/* square_run of a packed list in place, in a frame of its own beside the
+ * list's. */
 template <std::size_t V>
-[[gnu::noinline]] TAVO_AVX512 void
-square_list(const double *list_x, std::size_t count,
-            const std::int32_t *list_at, double *root)
+[[gnu::noinline]] TAVO_AVX512 void square_list(double *list, std::size_t count)
 {
-	square_run<V>(list_x, count, list_at, root);
+	square_run<V>(list, count, list);
 }
 
 /* The blocks of positive normal numbers from the start of the array, each
@@ -190,26 +181,76 @@ square_blocks(std::size_t n, const double *a, double *root)
 		}
 		if (mixed)
 			return first;
-		square_run<V>(a + first, m, nullptr, root + first);
+		square_run<V>(a + first, m, root + first);
 	}
 	return n;
 }
 
-/* The arguments packed (see square_lanes), at most `packed_span`, their
- * places in 32 bits; true when every element was taken. */
-constexpr std::size_t packed_span = std::size_t{1} << 30;
+/*
+ * The packed vectors of the array whose roots are not all written yet:
+ * where each begins in the array and its lanes that were packed, in the
+ * order they were packed.  Each holds a lane of the list, so there are
+ * never more than the list's entries.
+ */
+template <std::size_t entries> struct Pending {
+	std::size_t from[entries];
+	__mmask8 lanes[entries];
+	std::size_t count = 0;
+};
 
+/* The lowest `t` lanes of m (t below the lanes m holds). */
+inline __mmask8 lowest_lanes(__mmask8 m, std::size_t t)
+{
+	unsigned rest = m;
+	for (std::size_t i = 0; i < t; ++i)
+		rest &= rest - 1;
+	return static_cast<__mmask8>(m & ~rest);
+}
+
+/*
+ * The roots of the first `done` entries of the list written out to the
+ * lanes they came from, vector by vector (each vector's packed lanes are
+ * consecutive entries, so an expand puts them back), the vector that
+ * straddles `done` with the lanes it has, and dropped from `p` but for
+ * the vectors still to be written, moved to its front.
+ */
+template <std::size_t entries>
+TAVO_AVX512_INLINE void write_out(const double *list, std::size_t done,
+                                  Pending<entries> &p, double *root)
+{
+	std::size_t at = 0, r = 0;
+	for (; r < p.count; ++r) {
+		__mmask8 m = p.lanes[r];
+		std::size_t c = static_cast<std::size_t>(__builtin_popcount(m));
+		bool whole = at + c <= done;
+		if (!whole)
+			m = lowest_lanes(m, done - at);
+		_mm512_mask_storeu_pd(
+		    root + p.from[r], m,
+		    _mm512_maskz_expand_pd(m, _mm512_loadu_pd(list + at)));
+		if (!whole) {
+			p.lanes[r] &= static_cast<__mmask8>(~m);
+			break;
+		}
+		at += c;
+	}
+	std::copy(p.from + r, p.from + p.count, p.from);
+	std::copy(p.lanes + r, p.lanes + p.count, p.lanes);
+	p.count -= r;
+}
+
+/* The arguments packed (see square_lanes); true when every element was
+ * taken. */
 template <std::size_t V>
 [[gnu::noinline]] TAVO_AVX512 bool square_packed(std::size_t n, const double *a,
                                                  double *root)
 {
-	/* A group and the vector that fills it, packed 8 at a time. */
+	/* A group and the vector that fills it, packed 8 at a time; the
+	 * roots replace the arguments. */
 	constexpr std::size_t group = 8 * V;
-	alignas(64) double list_x[group + 8];
-	alignas(64) std::int32_t list_at[group + 8];
+	alignas(64) double list[group + 8];
+	Pending<group + 8> pending;
 	std::size_t listed = 0;
-	const __m512i lane =
-	    _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 5, 4, 3, 2, 1, 0);
 	unsigned untaken = 0;
 	/* A vector at a time: nothing of a block waits in memory. */
 	for (std::size_t first = 0; first < n; first += 8) {
@@ -223,29 +264,26 @@ template <std::size_t V>
 		_mm512_mask_storeu_pd(
 		    root + first, static_cast<__mmask8>(present & ~ordinary),
 		    _mm512_maskz_mov_pd(static_cast<__mmask8>(~zero), v));
-		__m512i at = _mm512_add_epi32(
-		    _mm512_set1_epi32(static_cast<int>(first)), lane);
-		_mm512_storeu_pd(list_x + listed,
+		if (!ordinary)
+			continue;
+		_mm512_storeu_pd(list + listed,
 		                 _mm512_maskz_compress_pd(ordinary, v));
-		_mm256_storeu_si256(
-		    reinterpret_cast<__m256i *>(list_at + listed),
-		    _mm512_castsi512_si256(
-		        _mm512_maskz_compress_epi32(ordinary, at)));
+		pending.from[pending.count] = first;
+		pending.lanes[pending.count++] = ordinary;
 		listed +=
 		    static_cast<std::size_t>(__builtin_popcount(ordinary));
 		if (listed >= group) {
-			square_list<V>(list_x, group, list_at, root);
+			square_list<V>(list, group);
+			write_out(list, group, pending, root);
 			/* The fewer than 8 over, to the front. */
 			listed -= group;
-			_mm512_store_pd(list_x, _mm512_load_pd(list_x + group));
-			_mm256_store_si256(
-			    reinterpret_cast<__m256i *>(list_at),
-			    _mm256_load_si256(reinterpret_cast<const __m256i *>(
-			        list_at + group)));
+			_mm512_store_pd(list, _mm512_load_pd(list + group));
 		}
 	}
-	if (listed > 0)
-		square_list<V>(list_x, listed, list_at, root);
+	if (listed > 0) {
+		square_list<V>(list, listed);
+		write_out(list, listed, pending, root);
+	}
 	return untaken == 0;
 }
 
@@ -254,12 +292,9 @@ template <std::size_t V>
 TAVO_AVX512_INLINE bool square_arrays(std::size_t n, const double *a,
                                       double *root)
 {
-	bool all_taken = true;
-	for (std::size_t first = square_blocks<V>(n, a, root); first < n;
-	     first += packed_span)
-		all_taken &= square_packed<V>(std::min(packed_span, n - first),
-		                              a + first, root + first);
-	return all_taken;
+	std::size_t first = square_blocks<V>(n, a, root);
+	return first == n ||
+	       square_packed<V>(n - first, a + first, root + first);
 }
 
 } // namespace
@@ -270,11 +305,11 @@ TAVO_AVX512_INLINE bool square_arrays(std::size_t n, const double *a,
  * other arguments that are not positive normal numbers get themselves back.
  * Blocks of positive normal numbers run as they lie.  From the first mixed
  * block on (arguments of both signs, say) the positive normal arguments are
- * packed into a list, with their places, and run a group at a time once
- * the list holds that many, so that a lane computes only where there is a root
- * to make: the list is kept in the caller's order and its results stored
- * to their places, each after its argument was read, so root may be a.
- * The two parts have frames of their own, one after the other.
+ * packed into a list in the caller's order, and run a group at a time once
+ * the list holds that many, so that a lane computes only where there is a
+ * root to make; each vector's roots are then expanded back into the lanes
+ * it came from, after its arguments were read, so root may be a.  The two
+ * parts have frames of their own, one after the other.
  */
 TAVO_AVX512 bool square_lanes(std::size_t n, const double *a, double *root)
 {
