@@ -198,7 +198,7 @@ template <std::size_t entries> struct Pending {
 	std::size_t count = 0;
 };
 
-/* The lowest `t` lanes of m (t below the lanes m holds). */
+/* The lowest `t` of the lanes of m, t fewer than m holds. */
 inline __mmask8 lowest_lanes(__mmask8 m, std::size_t t)
 {
 	unsigned rest = m;
@@ -209,10 +209,10 @@ inline __mmask8 lowest_lanes(__mmask8 m, std::size_t t)
 
 /*
  * The roots of the first `done` entries of the list written out to the
- * lanes they came from, vector by vector (each vector's packed lanes are
- * consecutive entries, so an expand puts them back), the vector that
- * straddles `done` with the lanes it has, and dropped from `p` but for
- * the vectors still to be written, moved to its front.
+ * lanes they came from, vector by vector: each vector's packed lanes are
+ * consecutive entries, so an expand puts them back.  A vector that
+ * straddles `done` writes the lanes it has and keeps the others.  The
+ * vectors written whole leave `p`; the rest move to its front.
  */
 template <std::size_t entries>
 TAVO_AVX512_INLINE void write_out(const double *list, std::size_t done,
