@@ -131,6 +131,16 @@ TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 	        const std::vector<double> &m) {
 		     return m[(i * 7919) % m.size()];
 	     }},
+	    // One positive argument in eight, the rest negative: a kernel
+	    // that packs the positive ones takes a single lane of each
+	    // vector, eight vectors to a vector's worth.
+	    {"a positive in eight",
+	     [](std::size_t i, std::mt19937_64 &g,
+	        std::uniform_real_distribution<double> &u,
+	        const std::vector<double> &) {
+		     double x = std::exp(u(g));
+		     return i % 8 == 5 ? x : -x;
+	     }},
 	};
 	const std::size_t lengths[] = {31,  32,  33,  63,  64,   65,
 	                               511, 512, 513, 543, 1024, 1500};
