@@ -142,6 +142,23 @@ constexpr Kernel absent_kernel(const char *name)
 	              .thirds_from = 0.0};
 }
 
+/* The full passes' groups, in every kernel: lane l of a group of the m
+ * jobs listed at o holds a job still going, and the estimates g the lanes
+ * end with go back to those jobs. */
+inline bool lane_going(const Job *jobs, const std::uint16_t *o, std::size_t m,
+                       std::size_t l)
+{
+	return l < m && !jobs[o[l]].done;
+}
+
+inline void keep_estimates(Job *jobs, const std::uint16_t *o, std::size_t m,
+                           const double *g)
+{
+	for (std::size_t l = 0; l < m; ++l)
+		if (!jobs[o[l]].done)
+			jobs[o[l]].g = g[l];
+}
+
 extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;

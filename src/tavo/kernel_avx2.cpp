@@ -135,7 +135,7 @@ TAVO_AVX2_INLINE void lockstep_passes(__m256d *g, const __m256d *x,
 TAVO_AVX2 void load_jobs(const Job *jobs, const std::uint16_t *o, std::size_t m,
                          __m256d *g, __m256d *x, __m256d *going, double *t)
 {
-	auto on = [&](std::size_t l) { return l < m && !jobs[o[l]].done; };
+	auto on = [&](std::size_t l) { return lane_going(jobs, o, m, l); };
 	for (std::size_t l = 0; l < wide; ++l)
 		t[l] = on(l) ? jobs[o[l]].g : 1.0;
 	for (std::size_t k = 0; k < vectors; ++k)
@@ -162,9 +162,7 @@ TAVO_AVX2 void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 		lockstep_passes<cube>(g, x, going, false);
 		for (std::size_t k = 0; k < vectors; ++k)
 			_mm256_store_pd(t + 4 * k, g[k]);
-		for (std::size_t l = 0; l < m; ++l)
-			if (!jobs[o[l]].done)
-				jobs[o[l]].g = t[l];
+		keep_estimates(jobs, o, m, t);
 	}
 }
 

@@ -54,7 +54,7 @@ TAVO_AVX512_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
 	for (std::size_t k = 0; k < vectors; ++k)
 		going[k] = 0;
 	for (std::size_t l = 0; l < wide; ++l) {
-		bool on = l < m && !jobs[o[l]].done;
+		bool on = lane_going(jobs, o, m, l);
 		tg[l] = on ? jobs[o[l]].g : 1.0;
 		tx[l] = on ? jobs[o[l]].x : 1.0;
 		going[l / 8] = static_cast<__mmask8>(going[l / 8] |
@@ -79,9 +79,7 @@ TAVO_AVX512 void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 		alignas(64) double t[wide];
 		for (std::size_t k = 0; k < vectors; ++k)
 			_mm512_store_pd(t + 8 * k, g[k]);
-		for (std::size_t l = 0; l < m; ++l)
-			if (!jobs[o[l]].done)
-				jobs[o[l]].g = t[l];
+		keep_estimates(jobs, o, m, t);
 	}
 }
 

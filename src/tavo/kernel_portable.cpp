@@ -53,7 +53,7 @@ void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 		double g[lanes], x[lanes];
 		bool going[lanes];
 		for (std::size_t l = 0; l < lanes; ++l) {
-			going[l] = l < m && !jobs[o[l]].done;
+			going[l] = lane_going(jobs, o, m, l);
 			g[l] = going[l] ? jobs[o[l]].g : 1.0;
 			x[l] = going[l] ? jobs[o[l]].x : 1.0;
 		}
@@ -76,9 +76,7 @@ void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 			for (std::size_t l = 0; l < lanes; ++l)
 				any |= going[l];
 		}
-		for (std::size_t l = 0; l < m; ++l)
-			if (!jobs[o[l]].done)
-				jobs[o[l]].g = g[l];
+		keep_estimates(jobs, o, m, g);
 	}
 }
 
