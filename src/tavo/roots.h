@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /*
  * Real cube root and square root of a binary64 double by a fixed Newton
  * iteration.  The results are those of the iteration, bit for bit, whatever
@@ -13,7 +13,8 @@
  * All four functions run in the caller's rounding mode and never change
  * it or clear its exception flags.
  *
- * This header is valid C99 and C++.
+ * This header is valid C89 and every later C, and C++98 and every later
+ * C++.
  */
 #ifndef TAVO_ROOTS_H
 #define TAVO_ROOTS_H
@@ -36,12 +37,16 @@
 #define TAVO_API
 #endif
 
-/* The functions cannot throw.  They are not declared const or pure
- * (__attribute__((const))): their result depends on the caller's rounding
- * mode, which a compiler could not see, and might then reuse a result
- * computed in another mode. */
-#ifdef __cplusplus
+/* The functions cannot throw: noexcept from C++11 on, the empty dynamic
+ * exception specification before it (C++17 deprecates that form and C++20
+ * removes it, so it is never used there).  They are not declared const or
+ * pure (__attribute__((const))): their result depends on the caller's
+ * rounding mode, which a compiler could not see, and might then reuse a
+ * result computed in another mode. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define TAVO_NOEXCEPT noexcept
+#elif defined(__cplusplus)
+#define TAVO_NOEXCEPT throw()
 #else
 #define TAVO_NOEXCEPT
 #endif
