@@ -45,6 +45,7 @@
 #include "iteration.h"
 #include "kernel.h"
 #include "plan.h"
+#include "scalar.h"
 
 #include <algorithm>
 #include <bit>
@@ -90,7 +91,7 @@ template <std::size_t capacity> struct CubeChunk {
 inline void square_special(const double *a, double *root, std::size_t i)
 {
 	double ai = a[i];
-	root[i] = ai == 0.0 || ai < 0.0 ? 0.0 : _TavoSquareRoot(ai);
+	root[i] = ai == 0.0 || ai < 0.0 ? 0.0 : _TavoSquareRootLocal(ai);
 }
 
 /* The cube roots of the elements of at most `capacity` whose bits are set
@@ -126,7 +127,7 @@ template <std::size_t capacity>
 		double abs_a = __builtin_fabs(ai);
 		double x = cbrt_is_tiny(abs_a) ? abs_a * tiny_scale_up : abs_a;
 		if (!positive_normal(x)) {
-			root[i] = _TavoCubeRoot(ai);
+			root[i] = _TavoCubeRootLocal(ai);
 			return;
 		}
 		Job &j = jobs[m++] = {.x = x,
@@ -237,11 +238,10 @@ template <std::size_t capacity>
 
 /* Blocks near 1 straight through, where the kernel has them, each of
  * `block` elements at a multiple of `block` in the chunk; the other
- * elements are set in `rest`. */
+ * elements are set in `rest`, which comes zeroed. */
 void near_one_blocks(const Kernel &k, std::size_t n, const double *a,
                      double *root, std::uint64_t *rest)
 {
-	std::fill(rest, rest + (n + 63) / 64, 0);
 	for (std::size_t b = 0; b < n;) {
 		std::size_t count =
 		    k.cube_near_one ? std::min(k.block, n - b) : n - b;
@@ -260,6 +260,7 @@ template <std::size_t capacity>
 void cube_chunk(const Kernel &k, std::size_t n, const double *a, double *root)
 {
 	std::uint64_t rest[(capacity + 63) / 64];
+	clear(rest);
 	if (k.cube_mid)
 		mid_chunk<capacity>(k, n, a, root, rest);
 	else

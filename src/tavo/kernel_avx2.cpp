@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -219,19 +218,14 @@ TAVO_AVX2 void blind_runs(Job *jobs, const std::uint16_t *order, std::size_t n)
 					     k < blind_vectors; ++k) {
 						__m256d p = g[k];
 						if (rounding_down) {
-							std::uint32_t four;
-							std::memcpy(&four,
-							            step_down +
-							                4 * k,
-							            4);
-							p = _mm256_castsi256_pd(_mm256_sub_epi64(
-							    _mm256_castpd_si256(
-							        p),
-							    _mm256_cvtepu8_epi64(
-							        _mm_cvtsi32_si128(
-							            static_cast<
-							                int>(
-							                four)))));
+							p = _mm256_castsi256_pd(
+							    _mm256_sub_epi64(
+							        _mm256_castpd_si256(
+							            p),
+							        _mm256_cvtepu8_epi64(
+							            _mm_loadu_si32(
+							                step_down +
+							                4 * k))));
 						}
 						g[k] = _mm256_sub_pd(
 						    g[k],
@@ -442,7 +436,8 @@ TAVO_AVX2 bool square_lanes(std::size_t n, const double *a, double *root)
 		} else {
 			for (std::size_t k = 0; k < vectors; ++k)
 				_mm256_store_pd(in + 4 * k, g[k]);
-			std::copy(in, in + m, root + first);
+			for (std::size_t l = 0; l < m; ++l)
+				root[first + l] = in[l];
 		}
 	}
 	return all_taken;

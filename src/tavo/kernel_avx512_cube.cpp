@@ -186,7 +186,8 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 	constexpr int copies = 4;
 	static_assert(wide == 64, "a word of `rest` a block");
 	/* The elements taken, a bit each, a word a block (n <= 512). */
-	std::uint64_t taken[512 / wide] = {};
+	std::uint64_t taken[512 / wide];
+	clear(taken);
 	for (std::size_t b = 0; b < n; b += wide) {
 		if (n - b >= wide && cube_near_one(a + b, root + b)) {
 			TAVO_TRACE(near_one, 0, 0.0);
@@ -230,7 +231,8 @@ TAVO_AVX512 void cube_mid(std::size_t n, const double *a, double *root,
 		}
 	};
 	/* start[c * copies + i % copies]: class c, copy i % 4 */
-	std::uint16_t start[mid_classes * copies] = {};
+	std::uint16_t start[mid_classes * copies];
+	clear(start);
 	each(
 	    [&](std::size_t i) { ++start[lists.of[i] * copies + i % copies]; });
 	const std::size_t m = starts_from_counts(start, mid_classes * copies);

@@ -234,8 +234,12 @@ TAVO_AVX512_INLINE void write_out(const double *list, std::size_t done,
 		}
 		at += c;
 	}
-	std::copy(p.from + r, p.from + p.count, p.from);
-	std::copy(p.lanes + r, p.lanes + p.count, p.lanes);
+	/* A loop, not std::copy, which would be a call to memmove: the
+	 * entries left are the few vectors of the next group. */
+	for (std::size_t i = r; i < p.count; ++i) {
+		p.from[i - r] = p.from[i];
+		p.lanes[i - r] = p.lanes[i];
+	}
 	p.count -= r;
 }
 

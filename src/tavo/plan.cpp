@@ -152,7 +152,9 @@ std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,
 	auto key = [&](std::uint16_t k) { return max_blind - jobs[k].blind; };
 	const std::size_t part = (n + copies - 1) / copies;
 	/* low[d * copies + c]: digit d in copy c */
-	std::uint16_t low[buckets * copies] = {}, high[buckets] = {};
+	std::uint16_t low[buckets * copies], high[buckets];
+	clear(low);
+	clear(high);
 	for (std::size_t c = 0; c < copies; ++c)
 		for (std::size_t e = c * part; e < std::min(n, c * part + part);
 		     ++e) {

@@ -60,6 +60,16 @@ void plan_blind(Job &j, Direction &direction);
 void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
                           std::uint16_t *on);
 
+/* An array of counters or flags zeroed, by a loop that stays one: an
+ * initializer `= {}` of a few hundred bytes is a call to memset in some
+ * compilers' code, and the library calls nothing (the build keeps the
+ * compilers from turning this loop into that call too). */
+template <class T, std::size_t n> inline void clear(T (&a)[n])
+{
+	for (std::size_t i = 0; i < n; ++i)
+		a[i] = 0;
+}
+
 /* A counting sort's counts turned into the starts of their runs, in
  * order (an exclusive prefix sum); returns the total. */
 inline std::size_t starts_from_counts(std::uint16_t *count, std::size_t n)

@@ -56,6 +56,7 @@
 #include "tavo/roots.h"
 
 #include "iteration.h"
+#include "scalar.h"
 
 #include <cstdint>
 
@@ -282,3 +283,9 @@ extern "C" double _TavoSquareRoot(double a) noexcept
 	} while (tavo::another_pass(delta, cur_guess));
 	return cur_guess;
 }
+
+/* The same definitions under the hidden names the arrays call (scalar.h). */
+extern "C" double _TavoCubeRootLocal(double a) noexcept
+    __attribute__((alias("_TavoCubeRoot")));
+extern "C" double _TavoSquareRootLocal(double a) noexcept
+    __attribute__((alias("_TavoSquareRoot")));
