@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* A C99 program using the library as any C caller would: the header as
- * <tavo/roots.h>, the functions under their plain names.  Exit status 0
- * when every result has the expected bits. */
+ * <tavo/roots.h>, the four functions under their plain names.  Exit status
+ * 0 when every result has the expected bits. */
 #include <tavo/roots.h>
 
 #include <stdio.h>
@@ -26,12 +26,30 @@ int main(void)
 	    {_TavoSquareRoot, "_TavoSquareRoot", 2.0, 0x1.6a09e667f3bccp+0},
 	    {_TavoSquareRoot, "_TavoSquareRoot", -1.0, 0.0},
 	};
+	/* The array forms, on the same arguments: all of the library's code
+	 * is then linked in, kernels and all, which a C link of the static
+	 * library must manage with the C compiler alone. */
+	enum { n = sizeof cases / sizeof cases[0] };
+	double args[n], roots[n];
 	int failures = 0;
-	for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+	for (size_t i = 0; i < n; ++i) {
 		double got = cases[i].fn(cases[i].arg);
 		if (!same(got, cases[i].want)) {
 			printf("%s(%a) = %a, want %a\n", cases[i].name,
 			       cases[i].arg, got, cases[i].want);
+			++failures;
+		}
+		args[i] = cases[i].arg;
+	}
+	for (size_t i = 0; i < n; ++i) {
+		void (*array)(size_t, const double *, double *) =
+		    cases[i].fn == _TavoCubeRoot ? _TavoCubeRootArray
+		                                 : _TavoSquareRootArray;
+		array(n, args, roots);
+		if (!same(roots[i], cases[i].want)) {
+			printf("%sArray: element %a = %a, want %a\n",
+			       cases[i].name, cases[i].arg, roots[i],
+			       cases[i].want);
 			++failures;
 		}
 	}
