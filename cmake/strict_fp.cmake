@@ -15,10 +15,20 @@
 # one by one.  -ffp-contract=off must follow -fno-fast-math (which, in clang,
 # resets contraction to "on"), and clang's warning about that override is
 # the intended effect here.
+#
+# -ftrapping-math: an operation may raise a flag or trap, so the compiler
+# may not make one the code does not make (a division hoisted out of the
+# branch that guards it, say), nor drop one it does.  The roots raise only
+# the flags their own operations raise, and a caller's -fno-trapping-math
+# must not change that.  It is GCC's default and what GCC's -fno-fast-math
+# restores; in clang it means strict exception behaviour, which clang's
+# -frounding-math already implies.  So it changes no instruction of this
+# build with either compiler: it says so on the command line rather than
+# through another option's side effect.
 set(TAVO_STRICT_FP_OPTIONS
 	-fno-fast-math -fno-unsafe-math-optimizations
 	-fno-associative-math -fno-reciprocal-math -fno-finite-math-only
-	-fsigned-zeros -ffp-contract=off -frounding-math
+	-fsigned-zeros -ffp-contract=off -frounding-math -ftrapping-math
 	$<$<COMPILE_LANG_AND_ID:C,Clang>:-Wno-overriding-t-option>
 	$<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-overriding-t-option>)
 
