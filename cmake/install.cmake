@@ -50,10 +50,22 @@ install(FILES ${PROJECT_BINARY_DIR}/tavo.pc
 	DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 
 # The manual pages: the program's with it, the functions' with the header.
+# One page describes the four functions; the other three names are
+# symbolic links to it, which man finds by name and `man -l` reads from any
+# directory (a .so request would be read relative to the man root, so
+# `man -l` on it fails outside that root).
 install(FILES ${PROJECT_SOURCE_DIR}/man/tavo-roots.1
 	DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/man/_TavoCubeRoot.3
-	${PROJECT_SOURCE_DIR}/man/_TavoSquareRoot.3
-	${PROJECT_SOURCE_DIR}/man/_TavoCubeRootArray.3
-	${PROJECT_SOURCE_DIR}/man/_TavoSquareRootArray.3
 	DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+foreach(name _TavoSquareRoot _TavoCubeRootArray _TavoSquareRootArray)
+	install(CODE "file(CREATE_LINK _TavoCubeRoot.3
+		\"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man3/${name}.3\"
+		SYMBOLIC)
+		message(STATUS \"Installing link: ${CMAKE_INSTALL_MANDIR}/man3/${name}.3\")"
+		COMPONENT Development)
+endforeach()
+
+# The licence, with the documentation.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+	DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)

@@ -103,7 +103,29 @@ foreach(snippet IN ITEMS "${consumer_cmake}" "${pkg_config_line}" "${pkg_config_
 		message(FATAL_ERROR "README.md does not show, verbatim:\n${snippet}")
 	endif()
 endforeach()
-# 5. Inside a parent's tree (add_subdirectory), with a package path that
+# 5. The manual pages: every function's name opens the one page (a link
+# to it, readable from anywhere), and the licence is installed.
+file(GLOB_RECURSE main_page ${prefix}/_TavoCubeRoot.3)
+if(NOT main_page)
+	message(FATAL_ERROR "no installed _TavoCubeRoot.3 under ${prefix}")
+endif()
+get_filename_component(man3 ${main_page} DIRECTORY)
+file(READ ${main_page} page)
+foreach(name _TavoSquareRoot _TavoCubeRootArray _TavoSquareRootArray)
+	if(NOT EXISTS ${man3}/${name}.3)
+		message(FATAL_ERROR "no manual page for ${name} in ${man3}")
+	endif()
+	file(READ ${man3}/${name}.3 other)
+	if(NOT other STREQUAL page)
+		message(FATAL_ERROR "${man3}/${name}.3 is not the functions' page:\n${other}")
+	endif()
+endforeach()
+file(GLOB_RECURSE licence ${prefix}/LICENSE)
+if(NOT licence)
+	message(FATAL_ERROR "the LICENSE is not installed under ${prefix}")
+endif()
+
+# 6. Inside a parent's tree (add_subdirectory), with a package path that
 # finds no GoogleTest: no tests or benchmark of the library are built, and
 # the parent's install holds only the parent's own program.
 if(NOT TOOLCHAIN_FILE)
