@@ -406,6 +406,23 @@ TEST(Cli, FilterConventions)
 	EXPECT_EQ(v.status, 0);
 }
 
+// The program reads no files: "-" (standard input elsewhere) is a usage
+// error saying where the numbers come from, not a bad number, and the
+// input is left unread.  After "--" too, where it cannot be a number.
+TEST(Cli, DashIsNoFile)
+{
+	const std::string message =
+	    "tavo-roots: '-' is not a number: standard input is read when no "
+	    "NUMBER is given\nTry 'tavo-roots --help'.\n";
+	for (const char *args : {"-", "-- -", "8 -", "--hex - 8"}) {
+		SCOPED_TRACE(args);
+		Output o = run(args, "27\n");
+		EXPECT_EQ(o.out, "");
+		EXPECT_EQ(o.err, message);
+		EXPECT_EQ(o.status, 2);
+	}
+}
+
 // Each line is answered as soon as it has arrived, though the input stays
 // open: a program that writes a line and waits for its answer (a
 // coprocess, a person at a terminal) gets it.  Errors come as promptly, in

@@ -69,7 +69,8 @@ const char usage[] =
     "\n"
     "An argument that starts with '-' is an option unless a digit, '.', inf\n"
     "or nan follows the '-' (-8, -.5, -inf are numbers; -x is an unknown\n"
-    "option).\n"
+    "option).  No file is read: '-' alone is a usage error, since standard\n"
+    "input is read when no NUMBER is given.\n"
     "\n"
     "An input that is not a number (0xinf and 0xnan are not), has text after\n"
     "the number, lies outside the range of a double (1e400, and 1e-400 or\n"
@@ -81,7 +82,7 @@ const char usage[] =
     "keep the input's order); the other inputs are still answered, and the\n"
     "exit status is 1.  A failure to read standard input or to write standard\n"
     "output is reported and ends the run with exit status 1.  The exit status\n"
-    "is 2 for a usage error (an unknown option or rounding mode), 0 "
+    "is 2 for a usage error (an unknown option or rounding mode, or '-'), 0\n"
     "otherwise.\n";
 
 // ---- parsing ----------------------------------------------------------
@@ -531,7 +532,13 @@ int main(int argc, char **argv)
 	Output out;
 	for (int i = 1; i < argc; ++i) {
 		std::string_view arg = argv[i];
-		if (options_done || looks_like_number(arg)) {
+		if (arg == "-") {
+			// Elsewhere "-" names standard input; here no
+			// argument is a file, and none is needed for it.
+			return usage_error("'-' is not a number: standard "
+			                   "input is read when no NUMBER is "
+			                   "given");
+		} else if (options_done || looks_like_number(arg)) {
 			numbers.push_back(i);
 		} else if (arg == "--") {
 			options_done = true;
