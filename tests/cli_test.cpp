@@ -399,11 +399,6 @@ TEST(Cli, FilterConventions)
 		EXPECT_EQ(o.err, r.err);
 		EXPECT_EQ(o.status, r.status);
 	}
-	Output v = run("--version");
-	EXPECT_EQ(v.out, "tavo-roots " + std::to_string(TAVO_VERSION_MAJOR) +
-	                     "." + std::to_string(TAVO_VERSION_MINOR) + "." +
-	                     std::to_string(TAVO_VERSION_PATCH) + "\n");
-	EXPECT_EQ(v.status, 0);
 }
 
 // The program reads no files: "-" (standard input elsewhere) is a usage
@@ -421,6 +416,51 @@ TEST(Cli, DashIsNoFile)
 		EXPECT_EQ(o.err, message);
 		EXPECT_EQ(o.status, 2);
 	}
+}
+
+// The version, then the array kernel this processor runs and those built
+// in: "kernel: NAME (built in: NAME...)", best first, portable last.
+TEST(Cli, VersionNamesTheKernel)
+{
+	Output v = run("--version");
+	EXPECT_EQ(v.err, "");
+	EXPECT_EQ(v.status, 0);
+	const std::string first = "tavo-roots " +
+	                          std::to_string(TAVO_VERSION_MAJOR) + "." +
+	                          std::to_string(TAVO_VERSION_MINOR) + "." +
+	                          std::to_string(TAVO_VERSION_PATCH) + "\n";
+	ASSERT_EQ(v.out.substr(0, first.size()), first) << v.out;
+	// kernel: NAME (built in: NAME...)
+	const std::string second = v.out.substr(first.size()),
+	                  head = "kernel: ", mid = " (built in: ", tail = ")\n";
+	const std::size_t at = second.find(mid);
+	ASSERT_TRUE(second.starts_with(head) && second.ends_with(tail) &&
+	            at != std::string::npos && at >= head.size())
+	    << second;
+	const std::string runs = second.substr(head.size(), at - head.size());
+	std::string built = second.substr(at + mid.size());
+	built = " " + built.substr(0, built.size() - tail.size()) + " ";
+	EXPECT_TRUE(!runs.empty() && runs.find(' ') == std::string::npos)
+	    << runs;
+	auto listed = [&](const std::string &name) {
+		return built.find(" " + name + " ") != std::string::npos;
+	};
+	EXPECT_TRUE(listed(runs)) << built;
+	EXPECT_TRUE(built.ends_with(" portable ")) << built;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+	// The library builds its vector kernels for x86-64, and picks the
+	// best this processor runs.
+	EXPECT_TRUE(listed("avx512") && listed("avx2")) << built;
+	const char *want =
+	    __builtin_cpu_supports("avx512f") ? "avx512"
+	    : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+	        ? "avx2"
+	        : "portable";
+	EXPECT_EQ(runs, want);
+#else
+	// Those are x86-64's alone.
+	EXPECT_FALSE(listed("avx512") || listed("avx2")) << built;
+#endif
 }
 
 // Each line is answered as soon as it has arrived, though the input stays

@@ -14,6 +14,7 @@
 // the input's order.
 
 #include "rounding_modes.h"
+#include "tavo/kernel.h"
 #include "tavo/roots.h"
 
 #include <cerrno>
@@ -64,7 +65,9 @@ const char usage[] =
     "                       (the default), upward, downward or towardzero;\n"
     "                       numbers are read and printed exactly either way\n"
     "  --help, -h           show this text\n"
-    "  --version            show the version\n"
+    "  --version            show the version, and on a second line the array\n"
+    "                       kernel this processor runs and those built in:\n"
+    "                       kernel: NAME (built in: NAME...)\n"
     "  --                   end of options\n"
     "\n"
     "An argument that starts with '-' is an option unless a digit, '.', inf\n"
@@ -511,6 +514,27 @@ int usage_error(const std::string &what)
 	return 2;
 }
 
+// The version, then the array kernel the array functions take on this
+// processor and those built in, best first: the kernel decides how soon the
+// roots come, never their bits, but it is what a timing depends on.  The
+// tool is linked with the library's own objects, so this is the choice the
+// library makes.  A kernel whose instruction set the compiler lacks is in
+// the list as a stub that never runs, and is not built in.
+std::string version_text()
+{
+	std::string text = version;
+	text += "kernel: ";
+	text += tavo::best_kernel().name;
+	text += " (built in:";
+	for (const tavo::Kernel *k : tavo::kernels())
+		if (k->runs_here != tavo::never_runs) {
+			text += ' ';
+			text += k->name;
+		}
+	text += ")\n";
+	return text;
+}
+
 // Reports a failed write; true when there was one.
 bool report_output(Output &out)
 {
@@ -568,7 +592,7 @@ int main(int argc, char **argv)
 			out.put(usage);
 			return report_output(out) ? 1 : 0;
 		} else if (arg == "--version") {
-			out.put(version);
+			out.put(version_text());
 			return report_output(out) ? 1 : 0;
 		} else {
 			return usage_error("unknown option " + quote(arg));
