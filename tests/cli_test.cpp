@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +67,143 @@ Output run_shell(std::string tail, const std::string &input = "")
 Output run(const std::string &args, const std::string &input = "")
 {
 	return run_shell(args + " <<in> ><out>", input);
+}
+
+// Started through an emulator the program takes far longer to start and to
+// answer; natively an answer that takes a second is never coming.
+int answer_ms()
+{
+	return std::string(TAVO_RUN_PREFIX).empty() ? 1000 : 10000;
+}
+
+// tavo-roots as a coprocess: the test writes its standard input and reads
+// its standard output through pipes, with its standard error in the same
+// pipe when `merged` (as `2>&1` gives a shell).  Every read has a deadline,
+// so that a program holding its answers fails the test instead of hanging
+// it.
+class Coprocess
+{
+      public:
+	Coprocess(const std::string &args, bool merged)
+	{
+		// A program that dies early must fail the test, not kill it
+		// with SIGPIPE at the next write.
+		struct sigaction ignore = {};
+		ignore.sa_handler = SIG_IGN;
+		sigaction(SIGPIPE, &ignore, &saved_);
+		const std::string cmd = "exec " + std::string(TAVO_RUN_PREFIX) +
+		                        "'" + TAVO_ROOTS_TOOL + "' " + args;
+		int in[2], out[2];
+		if (pipe(in) != 0 || pipe(out) != 0) {
+			ADD_FAILURE() << "pipe: " << std::strerror(errno);
+			return;
+		}
+		pid_ = fork();
+		if (pid_ == 0) {
+			dup2(in[0], 0);
+			dup2(out[1], 1);
+			if (merged)
+				dup2(out[1], 2);
+			for (int fd : {in[0], in[1], out[0], out[1]})
+				close(fd);
+			execl("/bin/sh", "sh", "-c", cmd.c_str(),
+			      static_cast<char *>(nullptr));
+			_exit(127);
+		}
+		close(in[0]);
+		close(out[1]);
+		to_ = in[1];
+		from_ = out[0];
+		if (pid_ < 0)
+			ADD_FAILURE() << "fork: " << std::strerror(errno);
+	}
+	Coprocess(const Coprocess &) = delete;
+	Coprocess &operator=(const Coprocess &) = delete;
+	~Coprocess()
+	{
+		close_input();
+		if (from_ >= 0)
+			close(from_);
+		if (pid_ > 0) {
+			kill(pid_, SIGKILL);
+			waitpid(pid_, nullptr, 0);
+		}
+		sigaction(SIGPIPE, &saved_, nullptr);
+	}
+
+	bool write(std::string_view s)
+	{
+		while (!s.empty()) {
+			ssize_t n = ::write(to_, s.data(), s.size());
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				return false;
+			s.remove_prefix(static_cast<std::size_t>(n));
+		}
+		return true;
+	}
+	void close_input()
+	{
+		if (to_ >= 0)
+			close(to_);
+		to_ = -1;
+	}
+	// What arrives until `lines` line ends have, or the end of the
+	// output, or the deadline (answer_ms from now).
+	std::string read_lines(std::size_t lines)
+	{
+		std::string got;
+		const auto deadline = std::chrono::steady_clock::now() +
+		                      std::chrono::milliseconds(answer_ms());
+		while (lines > 0) {
+			auto left = std::chrono::duration_cast<
+			    std::chrono::milliseconds>(
+			    deadline - std::chrono::steady_clock::now());
+			pollfd p = {from_, POLLIN, 0};
+			int ready = poll(&p, 1, std::max<int>(0, left.count()));
+			if (ready < 0 && errno == EINTR)
+				continue;
+			if (ready <= 0)
+				break;
+			char c;
+			ssize_t n = read(from_, &c, 1);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				break;
+			got += c;
+			if (c == '\n')
+				--lines;
+		}
+		return got;
+	}
+	std::string read_rest()
+	{
+		return read_lines(std::string::npos);
+	}
+	// The exit status, once the output has ended; -1 when it has not or
+	// the program died of a signal.
+	int wait()
+	{
+		if (!read_rest().empty() || pid_ <= 0)
+			return -1;
+		int raw;
+		if (waitpid(pid_, &raw, 0) != pid_)
+			return -1;
+		pid_ = -1;
+		return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+	}
+
+      private:
+	pid_t pid_ = -1;
+	int to_ = -1, from_ = -1;
+	struct sigaction saved_ = {};
+};
+
+std::size_t line_ends(std::string_view s)
+{
+	return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
 TEST(Cli, ArgumentsInShortestDecimal)
@@ -259,11 +399,123 @@ TEST(Cli, FilterConventions)
 		EXPECT_EQ(o.err, r.err);
 		EXPECT_EQ(o.status, r.status);
 	}
+}
+
+// The program reads no files: "-" (standard input elsewhere) is a usage
+// error saying where the numbers come from, not a bad number, and the
+// input is left unread.  After "--" too, where it cannot be a number.
+TEST(Cli, DashIsNoFile)
+{
+	const std::string message =
+	    "tavo-roots: '-' is not a number: standard input is read when no "
+	    "NUMBER is given\nTry 'tavo-roots --help'.\n";
+	for (const char *args : {"-", "-- -", "8 -", "--hex - 8"}) {
+		SCOPED_TRACE(args);
+		Output o = run(args, "27\n");
+		EXPECT_EQ(o.out, "");
+		EXPECT_EQ(o.err, message);
+		EXPECT_EQ(o.status, 2);
+	}
+}
+
+// The version, then the array kernel this processor runs and those built
+// in: "kernel: NAME (built in: NAME...)", best first, portable last.
+TEST(Cli, VersionNamesTheKernel)
+{
 	Output v = run("--version");
-	EXPECT_EQ(v.out, "tavo-roots " + std::to_string(TAVO_VERSION_MAJOR) +
-	                     "." + std::to_string(TAVO_VERSION_MINOR) + "." +
-	                     std::to_string(TAVO_VERSION_PATCH) + "\n");
+	EXPECT_EQ(v.err, "");
 	EXPECT_EQ(v.status, 0);
+	const std::string first = "tavo-roots " +
+	                          std::to_string(TAVO_VERSION_MAJOR) + "." +
+	                          std::to_string(TAVO_VERSION_MINOR) + "." +
+	                          std::to_string(TAVO_VERSION_PATCH) + "\n";
+	ASSERT_EQ(v.out.substr(0, first.size()), first) << v.out;
+	// kernel: NAME (built in: NAME...)
+	const std::string second = v.out.substr(first.size()),
+	                  head = "kernel: ", mid = " (built in: ", tail = ")\n";
+	const std::size_t at = second.find(mid);
+	ASSERT_TRUE(second.starts_with(head) && second.ends_with(tail) &&
+	            at != std::string::npos && at >= head.size())
+	    << second;
+	const std::string runs = second.substr(head.size(), at - head.size());
+	std::string built = second.substr(at + mid.size());
+	built = " " + built.substr(0, built.size() - tail.size()) + " ";
+	EXPECT_TRUE(!runs.empty() && runs.find(' ') == std::string::npos)
+	    << runs;
+	auto listed = [&](const std::string &name) {
+		return built.find(" " + name + " ") != std::string::npos;
+	};
+	EXPECT_TRUE(listed(runs)) << built;
+	EXPECT_TRUE(built.ends_with(" portable ")) << built;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+	// The library builds its vector kernels for x86-64, and picks the
+	// best this processor runs.
+	EXPECT_TRUE(listed("avx512") && listed("avx2")) << built;
+	const char *want =
+	    __builtin_cpu_supports("avx512f") ? "avx512"
+	    : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+	        ? "avx2"
+	        : "portable";
+	EXPECT_EQ(runs, want);
+#else
+	// Those are x86-64's alone.
+	EXPECT_FALSE(listed("avx512") || listed("avx2")) << built;
+#endif
+}
+
+// Each line is answered as soon as it has arrived, though the input stays
+// open: a program that writes a line and waits for its answer (a
+// coprocess, a person at a terminal) gets it.  Errors come as promptly, in
+// their place between the answers.
+TEST(Cli, AnswersEachLineAsItArrives)
+{
+	Coprocess tool("", true);
+	const struct {
+		const char *input, *answer;
+	} steps[] = {
+	    {"8\n", "8\t2\t2.82842712474619\n"},
+	    {"\n", "\n"},
+	    {"abc\n", "tavo-roots: line 3: 'abc': not a number\n"},
+	    {"1\n27\n", "1\t1\t1\n"
+	                "27\t3\t5.196152422706632\n"},
+	    {"6", ""}, // half a line: nothing to answer yet
+	    {"4\n", "64\t4\t8\n"},
+	};
+	for (const auto &s : steps) {
+		SCOPED_TRACE(s.input);
+		ASSERT_TRUE(tool.write(s.input));
+		EXPECT_EQ(tool.read_lines(line_ends(s.answer)), s.answer);
+	}
+	tool.close_input();
+	EXPECT_EQ(tool.wait(), 1); // the bad line
+}
+
+// With standard error and standard output in one pipe (2>&1), each error
+// comes after the answers to the inputs before it and before those after.
+TEST(Cli, ErrorsKeepTheirPlaceAmongTheAnswers)
+{
+	const std::string one = "1\t1\t1\n",
+	                  two = "2\t1.2599210498948732\t1.414213562373095\n";
+	std::string forty(40, 'x');
+	const struct {
+		std::string args, input, merged;
+	} rows[] = {
+	    {"", "1\nabc\n2\n",
+	     one + "tavo-roots: line 2: 'abc': not a number\n" + two},
+	    {"", "1\n" + std::string(5000, 'x') + "\n2\n",
+	     one + "tavo-roots: line 2: '" + forty +
+	         "'... (more than 4096 bytes): line too long\n" + two},
+	    {"1 abc 2", "",
+	     one + "tavo-roots: argument 2: 'abc': not a number\n" + two},
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.args + " <<< '" + r.input.substr(0, 10) + "'");
+		Coprocess tool(r.args, true);
+		ASSERT_TRUE(tool.write(r.input));
+		tool.close_input();
+		EXPECT_EQ(tool.read_rest(), r.merged);
+		EXPECT_EQ(tool.wait(), 1);
+	}
 }
 
 // --rounding evaluates the roots in that mode, as the library would in a

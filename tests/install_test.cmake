@@ -125,7 +125,25 @@ if(NOT licence)
 	message(FATAL_ERROR "the LICENSE is not installed under ${prefix}")
 endif()
 
-# 6. Inside a parent's tree (add_subdirectory), with a package path that
+# 6. The installed tavo-roots holds the library's objects itself: it needs
+# no libtavo.so and no path to one, and answers from the prefix.
+file(GLOB_RECURSE tool ${prefix}/tavo-roots)
+list(LENGTH tool n)
+if(NOT n EQUAL 1)
+	message(FATAL_ERROR "expected one installed tavo-roots, found: ${tool}")
+endif()
+if(READELF)
+	run(${READELF} -d ${tool})
+	if(out MATCHES "libtavo|RPATH|RUNPATH")
+		message(FATAL_ERROR "the installed tavo-roots looks for the library:\n${out}")
+	endif()
+endif()
+run(${emulator} ${tool} 27)
+if(NOT out STREQUAL "27\t3\t5.196152422706632\n")
+	message(FATAL_ERROR "the installed tavo-roots said: ${out}")
+endif()
+
+# 7. Inside a parent's tree (add_subdirectory), with a package path that
 # finds no GoogleTest: no tests or benchmark of the library are built, and
 # the parent's install holds only the parent's own program.
 if(NOT TOOLCHAIN_FILE)

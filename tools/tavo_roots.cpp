@@ -6,9 +6,15 @@
 // block of numbers at once with the array functions (the roots, not the
 // I/O, should be what a run costs), and it never takes a failed read for
 // the end of the input nor a failed write for success: either is reported
-// and the exit status is 1.
+// and the exit status is 1.  A block is cut short whenever the input runs
+// dry: each line is answered, and standard output written, before a read
+// that may wait, so that a coprocess or a person at a terminal gets each
+// answer as soon as its line is in; and the answers before an error
+// message are written before it, so that with 2>&1 everything stays in
+// the input's order.
 
 #include "rounding_modes.h"
+#include "tavo/kernel.h"
 #include "tavo/roots.h"
 
 #include <cerrno>
@@ -16,6 +22,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,7 +50,10 @@ const char usage[] =
     "per line (a UTF-8 byte-order mark at the start of the input is skipped);\n"
     "a blank line (nothing but spaces and tabs) is answered with a blank "
     "line,\n"
-    "so that the output keeps the input's lines.\n"
+    "so that the output keeps the input's lines.  Each line is answered as "
+    "soon\n"
+    "as it has arrived: whenever no more input is waiting, the answers so far\n"
+    "are written out before the program waits for more.\n"
     "\n"
     "Numbers are decimal (27, -8, 1e-300), hex-float (0x1p-1074, -0x1.8p3),\n"
     "inf, -inf or nan, with an optional sign and surrounding blanks.  A NaN\n"
@@ -55,22 +65,28 @@ const char usage[] =
     "                       (the default), upward, downward or towardzero;\n"
     "                       numbers are read and printed exactly either way\n"
     "  --help, -h           show this text\n"
-    "  --version            show the version\n"
+    "  --version            show the version, and on a second line the array\n"
+    "                       kernel this processor runs and those built in:\n"
+    "                       kernel: NAME (built in: NAME...)\n"
     "  --                   end of options\n"
     "\n"
     "An argument that starts with '-' is an option unless a digit, '.', inf\n"
     "or nan follows the '-' (-8, -.5, -inf are numbers; -x is an unknown\n"
-    "option).\n"
+    "option).  No file is read: '-' alone is a usage error, since standard\n"
+    "input is read when no NUMBER is given.\n"
     "\n"
     "An input that is not a number (0xinf and 0xnan are not), has text after\n"
     "the number, lies outside the range of a double (1e400, and 1e-400 or\n"
     "0x1p-1075, which would read as zero), an empty argument, or a line of\n"
     "more than 4096 bytes is reported on standard error with its line number\n"
-    "or its position on the command line and at most its first 40 bytes; the\n"
-    "other inputs are still answered, and the exit status is 1.  A failure to\n"
-    "read standard input or to write standard output is reported and ends the\n"
-    "run with exit status 1.  The exit status is 2 for a usage error (an\n"
-    "unknown option or rounding mode), 0 otherwise.\n";
+    "or its position on the command line and at most its first 40 bytes, "
+    "after\n"
+    "the answers to the inputs before it (so that with 2>&1 the two streams\n"
+    "keep the input's order); the other inputs are still answered, and the\n"
+    "exit status is 1.  A failure to read standard input or to write standard\n"
+    "output is reported and ends the run with exit status 1.  The exit status\n"
+    "is 2 for a usage error (an unknown option or rounding mode, or '-'), 0\n"
+    "otherwise.\n";
 
 // ---- parsing ----------------------------------------------------------
 
@@ -283,8 +299,11 @@ class Answers
 		return take(parse(text), text, "argument", position);
 	}
 
+	// The roots of the inputs so far, formatted into the output.
 	void flush()
 	{
+		if (lines_.empty())
+			return;
 		const std::size_t n = values_.size();
 		cbrt_.resize(n);
 		sqrt_.resize(n);
@@ -319,11 +338,20 @@ class Answers
 		lines_.clear();
 	}
 
+	// The answers so far, written out: before standard error gets a
+	// message, and before a read that may wait.
+	void deliver()
+	{
+		flush();
+		out_.flush();
+	}
+
       private:
 	bool take(const Parsed &in, std::string_view text, const char *where,
 	          long position)
 	{
 		if (in.error) {
+			deliver();
 			std::fprintf(stderr, "tavo-roots: %s %ld: %s: %s\n",
 			             where, position, quote(text).c_str(),
 			             in.error);
@@ -343,10 +371,20 @@ class Answers
 	std::vector<bool> lines_; // a number, or a blank line
 };
 
+// Whether a read of standard input would return at once.  A regular file
+// always would; a pipe or terminal when data (or its end) is waiting.
+bool input_waiting()
+{
+	pollfd in = {0, POLLIN, 0};
+	return ::poll(&in, 1, 0) == 1 && (in.revents & (POLLIN | POLLHUP));
+}
+
 // Reads standard input in blocks and answers each line.  Returns false when
 // a line was bad; a read error is reported and ends the input.  Each byte is
 // searched for a newline once, and a line is kept only up to longest_line
-// bytes: past that it is reported and skipped to its end.
+// bytes: past that it is reported and skipped to its end.  Lines that came
+// in together are answered together, and all of them are written out
+// before a read that would wait for more.
 bool filter(Answers &answers, Output &out, bool &read_failed)
 {
 	std::vector<char> buf(1 << 16);
@@ -359,6 +397,7 @@ bool filter(Answers &answers, Output &out, bool &read_failed)
 		ok &= answers.line(text, line++);
 	};
 	auto report_too_long = [&] {
+		answers.deliver();
 		std::fprintf(stderr,
 		             "tavo-roots: line %ld: %s... (more than %zu "
 		             "bytes): line too long\n",
@@ -367,11 +406,17 @@ bool filter(Answers &answers, Output &out, bool &read_failed)
 		ok = false;
 		skipping = 0;
 	};
+	bool delivered = true; // nothing waits to be answered or written
 	while (!at_end && !out.failed()) {
+		if (!delivered && !input_waiting()) {
+			answers.deliver();
+			delivered = true;
+		}
 		ssize_t n = ::read(0, buf.data() + kept, buf.size() - kept);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n < 0) {
+			answers.deliver();
 			std::fprintf(
 			    stderr,
 			    "tavo-roots: error reading standard input: "
@@ -385,7 +430,11 @@ bool filter(Answers &answers, Output &out, bool &read_failed)
 		std::string_view data(buf.data(),
 		                      kept + static_cast<std::size_t>(n));
 		if (!bom_checked) {
-			if (data.size() < 3 && !at_end) {
+			// Wait for more only while the bytes could still
+			// be a mark: "8\n" alone is a line to answer.
+			constexpr std::string_view bom = "\xef\xbb\xbf";
+			if (data.size() < 3 && !at_end &&
+			    bom.substr(0, data.size()) == data) {
 				kept = data.size();
 				continue;
 			}
@@ -408,6 +457,7 @@ bool filter(Answers &answers, Output &out, bool &read_failed)
 				continue;
 			}
 			answer(data.substr(start, nl - start));
+			delivered = false;
 			if (out.failed())
 				return ok;
 		}
@@ -464,6 +514,27 @@ int usage_error(const std::string &what)
 	return 2;
 }
 
+// The version, then the array kernel the array functions take on this
+// processor and those built in, best first: the kernel decides how soon the
+// roots come, never their bits, but it is what a timing depends on.  The
+// tool is linked with the library's own objects, so this is the choice the
+// library makes.  A kernel whose instruction set the compiler lacks is in
+// the list as a stub that never runs, and is not built in.
+std::string version_text()
+{
+	std::string text = version;
+	text += "kernel: ";
+	text += tavo::best_kernel().name;
+	text += " (built in:";
+	for (const tavo::Kernel *k : tavo::kernels())
+		if (k->runs_here != tavo::never_runs) {
+			text += ' ';
+			text += k->name;
+		}
+	text += ")\n";
+	return text;
+}
+
 // Reports a failed write; true when there was one.
 bool report_output(Output &out)
 {
@@ -485,7 +556,13 @@ int main(int argc, char **argv)
 	Output out;
 	for (int i = 1; i < argc; ++i) {
 		std::string_view arg = argv[i];
-		if (options_done || looks_like_number(arg)) {
+		if (arg == "-") {
+			// Elsewhere "-" names standard input; here no
+			// argument is a file, and none is needed for it.
+			return usage_error("'-' is not a number: standard "
+			                   "input is read when no NUMBER is "
+			                   "given");
+		} else if (options_done || looks_like_number(arg)) {
 			numbers.push_back(i);
 		} else if (arg == "--") {
 			options_done = true;
@@ -515,7 +592,7 @@ int main(int argc, char **argv)
 			out.put(usage);
 			return report_output(out) ? 1 : 0;
 		} else if (arg == "--version") {
-			out.put(version);
+			out.put(version_text());
 			return report_output(out) ? 1 : 0;
 		} else {
 			return usage_error("unknown option " + quote(arg));
