@@ -155,15 +155,15 @@ inline std::vector<double> tiny_cube_root_arguments()
 // goes on only because the test is >=.  Near the root a cube-root pass's
 // difference g - x/(g*g) is exact, a few ulps of g, and delta a third of
 // it rounded; it can equal g * 2^-52 only where g's significand is that of
-// k/3 rounded, 1, 4/3 or 5/3 (k = 3, 4, 5).  So they were found by running
-// a copy of the iteration that notes an equality, in each mode, on the 97
-// doubles around the cubes of 1, 4/3 and 5/3, of 1/3, 2/3 and the others
-// k/3 up to k = 64 and of their neighbours up to 3 ulps, times 2^e for
-// every e that leaves the cube a positive normal number.  (Random
-// significands, 20000 in each binade of [2^-100, 2^100), meet none.)  The
-// square root has none: its correction (g - a/g)/2 is a whole number of
-// half ulps, which equals g * 2^-52 only for g = 2^e or 1.5 * 2^e, and the
-// same search around their squares met none in any mode.
+// k/3 rounded for k = 3, 4 or 5 (1, 4/3, 5/3).  These were found by
+// running the iteration, noting any equality, in each mode on the 97
+// doubles around the cube of every estimate m * 2^e, m within 3 ulps of
+// k/3 brought into [1, 2) (k up to 64), for every e that leaves the cube a
+// positive normal number.  (Random significands, 20000 in each binade of
+// [2^-100, 2^100), meet none.)  The square root has none: its correction (g -
+// a/g)/2 is a whole number of half ulps, which equals g * 2^-52 only for g =
+// 2^e or 1.5 * 2^e, and the same search around their squares met none in any
+// mode.
 //
 // Each row is kept in every mode it is tested in: the rows of one mode are
 // ordinary arguments in the others.
