@@ -104,23 +104,49 @@ TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
 }
 
 // A plan made to overshoot (the traced planner adds passes to every run)
-// fails its check, and the element restarts in scalar code: rechecks are
-// counted, and the bits stay the scalar function's.
+// fails its check, and the element restarts in scalar code: the bits stay
+// the scalar function's.  Every overshoot from 1 to 20 passes, where the
+// runs end a few passes past the far ones and the pass after them is
+// barely not a far pass (rounding down, a double a few below g rather than
+// the one below), and 40, where most runs fail and are counted.
 TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
 {
 	const std::vector<double> args =
 	    log_uniform(1e-300, 1e300, 2000, 17, true);
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			tavo_trace::extra_blind_passes = 40;
-			const auto c = traced(tavo::cube_roots, *k, args);
-			tavo_trace::extra_blind_passes = 0;
-			EXPECT_GT(tavo_trace::count(Kind::recheck), 1000)
-			    << k->name;
-			EXPECT_EQ(failures_against_scalar(
-			              args, c, _TavoCubeRoot, k->name),
-			          0);
-		});
+	std::vector<int> overshoots;
+	for (int o = 1; o <= 20; ++o)
+		overshoots.push_back(o);
+	overshoots.push_back(40);
+	in_every_mode([&](const Mode &) {
+		std::vector<double> want(args.size());
+		for (std::size_t i = 0; i < args.size(); ++i)
+			want[i] = _TavoCubeRoot(args[i]);
+		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
+			for (int o : overshoots) {
+				SCOPED_TRACE(std::string(k->name) + ", " +
+				             std::to_string(o) +
+				             " passes too many");
+				tavo_trace::extra_blind_passes = o;
+				const auto c =
+				    traced(tavo::cube_roots, *k, args);
+				tavo_trace::extra_blind_passes = 0;
+				if (o == 40) {
+					EXPECT_GT(
+					    tavo_trace::count(Kind::recheck),
+					    1000);
+				}
+				long wrong = 0;
+				for (std::size_t i = 0; i < args.size(); ++i)
+					if (!same_bits(c[i], want[i]) &&
+					    wrong++ < 10)
+						ADD_FAILURE()
+						    << "cbrt(" << hex(args[i])
+						    << ") is " << hex(c[i])
+						    << ", scalar "
+						    << hex(want[i]);
+				EXPECT_EQ(wrong, 0);
+			}
+	});
 }
 
 // Full passes an array makes (in scalar code and in lanes), against the
