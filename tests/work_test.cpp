@@ -149,52 +149,60 @@ TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
 	});
 }
 
-// Full passes an array makes (in scalar code and in lanes), against the
-// literal iteration's passes that are not far passes, summed over the
-// elements.
-struct Work {
-	long made = 0, needed = 0;
+// The square root's passes on one element, from the literal iteration and
+// the rule of the jump (sqrt_start, roots.cpp): after the first pass, with
+// g its estimate, last = (2 e(g) - e(a) - 56) / 2 from the binary
+// exponents; when last > 0 and the passes from g through the one after
+// `last` more are all far passes (g - a/g is g, or the double below g when
+// the rounding goes down), those last + 1 passes are jumped, and no other.
+struct SquarePasses {
+	long all;    // the iteration's
+	long jumped; // by the rule
 };
 
-Work square_root_work(const tavo::Kernel &k, const std::vector<double> &args,
-                      bool down)
+SquarePasses square_passes(double a, bool down)
 {
-	Work w;
-	traced(tavo::square_roots, k, args);
-	for (const tavo_trace::Step &s : tavo_trace::steps)
-		if (s.kind == Kind::round)
-			w.made += s.passes;
-	// The scalar code's full passes (the steps count passes so far).
-	long before = 0;
-	for (const tavo_trace::Step &s : tavo_trace::steps)
-		if (s.kind == Kind::full) {
-			w.made += 1;
-			before = s.passes;
-		}
-	(void)before;
-	for (double a : args) {
-		std::vector<double> trail;
-		ref::square_root_iteration(a, &trail);
-		long far = 0;
-		for (std::size_t i = 1; i < trail.size(); ++i) {
-			double g = trail[i - 1];
-			double p = down ? std::nextafter(g, 0.0) : g;
-			if (trail[i] != g - p * 0.5)
-				break;
-			++far;
-		}
-		w.needed += static_cast<long>(trail.size()) - far;
+	std::vector<double> trail;
+	ref::square_root_iteration(a, &trail);
+	SquarePasses p = {static_cast<long>(trail.size()), 0};
+	const long last = (2L * std::ilogb(trail[0]) - std::ilogb(a) - 56) / 2;
+	if (last <= 0 || last + 1 >= p.all)
+		return p;
+	for (long i = 1; i <= last + 1; ++i) {
+		double g = trail[static_cast<std::size_t>(i - 1)];
+		double negligible = down ? std::nextafter(g, 0.0) : g;
+		if (trail[static_cast<std::size_t>(i)] != g - negligible * 0.5)
+			return p;
 	}
-	return w;
+	p.jumped = last + 1;
+	return p;
 }
 
-// The square root's far passes are jumped in every kernel: at most 4 of
-// them an element are left to full passes (the scalar bound of the Work
-// tests), on each range.
+// The passes an array of square roots makes, in scalar code and in lanes:
+// the traced full passes and the lanes of every round.
+long square_root_passes_made(const tavo::Kernel &k,
+                             const std::vector<double> &args)
+{
+	traced(tavo::square_roots, k, args);
+	long made = 0;
+	for (const tavo_trace::Step &s : tavo_trace::steps)
+		made += s.kind == Kind::round  ? s.passes
+		        : s.kind == Kind::full ? 1
+		                               : 0;
+	return made;
+}
+
+// The square root's far passes are jumped in every kernel, by the rule
+// exactly: an array makes each element's passes but those the rule jumps,
+// not one more, on each range, subnormal arguments (the scalar function's)
+// included.  A jump one pass short shows here.
 TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 {
-	const double ranges[][2] = {
-	    {0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}, {0x1p-1022, 0x1p-900}};
+	const double ranges[][2] = {{0.5, 2.0},
+	                            {1e-6, 1e6},
+	                            {1e-300, 1e300},
+	                            {0x1p-1022, 0x1p-900},
+	                            {0x1p-1074, 0x1p-1022}};
 	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 		in_every_mode([&](const Mode &m) {
 			const bool down =
@@ -202,12 +210,17 @@ TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 			for (const auto &r : ranges) {
 				auto args =
 				    log_uniform(r[0], r[1], 1000, 23, false);
-				Work w = square_root_work(*k, args, down);
-				EXPECT_LE(w.made, w.needed + 4 * 1000)
-				    << k->name << " on [" << r[0] << ", "
-				    << r[1] << "]: " << w.made
-				    << " full passes, " << w.needed
-				    << " needed";
+				long needed = 0, jumped = 0;
+				for (double a : args) {
+					SquarePasses p = square_passes(a, down);
+					needed += p.all - p.jumped;
+					jumped += p.jumped;
+				}
+				EXPECT_EQ(square_root_passes_made(*k, args),
+				          needed)
+				    << k->name << " on [" << hex(r[0]) << ", "
+				    << hex(r[1]) << "), " << jumped
+				    << " passes jumped";
 			}
 		});
 }
@@ -240,11 +253,76 @@ TEST(ArrayWork, CubeRootGroupsEndTogether)
 		});
 }
 
-// A kernel that sorts the cube roots of [2^-20, 2^35) itself starts each
-// group with the passes every lane of it surely makes, untested: on
-// [1e-6, 1e6] (and near 1, in and out of blocks) no group starts over; made
-// to overshoot (the traced build adds 12 passes to them), groups start
-// over, with the scalar bits.
+// The square roots' groups of lanes, as the cube roots' above, but exactly,
+// in the kernels that take square roots straight in their lanes: the
+// positive normal arguments of an array go through them in their order, a
+// group of the first round's width at a time, and a group runs as many
+// rounds as its slowest element makes passes (by the literal iteration,
+// less those the rule of the jump skips).  (The other kernels' groups follow
+// the classes of the work left, as the cube roots' do.)
+TEST(ArrayWork, SquareRootGroupsEndTogether)
+{
+	const double ranges[][2] = {{1e-6, 1e6}, {1e-300, 1e300}};
+	bool any = false;
+	for (const tavo::Kernel *k : tavo_test::runnable_kernels()) {
+		if (!k->square_lanes)
+			continue;
+		any = true;
+		in_every_mode([&](const Mode &m) {
+			const bool down =
+			    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
+			for (const auto &r : ranges) {
+				const auto args =
+				    log_uniform(r[0], r[1], 4096, 47, false);
+				traced(tavo::square_roots, *k, args);
+				long rounds = 0, width = 0;
+				for (const tavo_trace::Step &s :
+				     tavo_trace::steps)
+					if (s.kind == Kind::round) {
+						width =
+						    rounds++ ? width : s.passes;
+					}
+				ASSERT_GT(width, 0) << k->name;
+				long want = 0;
+				for (std::size_t b = 0; b < args.size();
+				     b += static_cast<std::size_t>(width)) {
+					long slowest = 0;
+					for (std::size_t i = b;
+					     i <
+					     std::min(
+					         args.size(),
+					         b + static_cast<std::size_t>(
+					                 width));
+					     ++i) {
+						SquarePasses p = square_passes(
+						    args[i], down);
+						slowest = std::max(
+						    slowest,
+						    p.all - p.jumped -
+						        (k->square_lanes ? 0
+						                         : 1));
+					}
+					want += slowest;
+				}
+				EXPECT_EQ(rounds, want)
+				    << k->name << " on [" << r[0] << ", "
+				    << r[1] << "], groups of " << width;
+			}
+		});
+	}
+	if (!any)
+		GTEST_SKIP() << "no kernel here takes square roots straight "
+		                "in its lanes";
+}
+
+// Cube roots of magnitudes in [2^-20, 2^35) go through the kernel's lanes
+// whole, from their first guess: no pass in scalar code, and in lanes
+// exactly the literal iteration's passes, element by element, in every
+// kernel.  A kernel that sorts them itself starts each group with the
+// passes every lane of it surely makes, untested: on [1e-6, 1e6] (and near
+// 1, in and out of blocks) no group starts over, which would make passes
+// twice; made to overshoot (the traced build adds 12 passes to them),
+// groups start over, with the scalar bits.
 TEST(ArrayWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 {
 	std::vector<double> near = log_uniform(0x1p-5, 0x1p10, 4096, 43, true);
@@ -255,7 +333,20 @@ TEST(ArrayWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 	for (const auto &args : corpora)
 		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
 			in_every_mode([&](const Mode &) {
+				long needed = 0;
+				for (double a : args)
+					needed +=
+					    ref::cube_root_iteration(a).passes;
 				traced(tavo::cube_roots, *k, args);
+				long in_lanes = 0;
+				for (const tavo_trace::Step &s :
+				     tavo_trace::steps)
+					in_lanes += s.kind == Kind::round
+					                ? s.passes
+					                : 0;
+				EXPECT_EQ(tavo_trace::count(Kind::full), 0)
+				    << k->name;
+				EXPECT_EQ(in_lanes, needed) << k->name;
 				EXPECT_EQ(tavo_trace::count(Kind::redo), 0)
 				    << k->name;
 				tavo_trace::extra_sure_passes = 12;
