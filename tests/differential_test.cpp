@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -124,6 +125,41 @@ TEST(Differential, SwitchNeighbourhoods)
 	                s + 2, static_cast<int>(tavo_args::scaled(64, 1)),
 	                static_cast<int>(tavo_args::scaled(256))),
 	            s);
+}
+
+// Where the stop test meets equality (arguments.h): a library whose test
+// stopped there would keep the iteration's bits on most arguments.  Each
+// row first shows, on the literal iteration's own estimates, that it still
+// is what it is kept for: in its mode, the pass before the last has
+// |delta| == g * 2^-52, and the last pass moves the estimate or keeps it
+// as the row says.
+TEST(Differential, StopTestMetWithEquality)
+{
+	for (const tavo_args::StopTestEquality &row :
+	     tavo_args::stop_test_equalities()) {
+		const tavo_test::Mode *mode = nullptr;
+		for (const tavo_test::Mode &m : all_modes)
+			if (std::string(m.name) == row.mode)
+				mode = &m;
+		ASSERT_NE(mode, nullptr) << row.mode;
+		RoundingGuard guard(mode->mode);
+		std::vector<double> trail;
+		ref::cube_root_iteration(row.a, &trail);
+		ASSERT_GE(trail.size(), 3u) << hex(row.a);
+		// That pass again, from the estimate before it.
+		const std::size_t at = trail.size() - 2;
+		double g = trail[at - 1];
+		double delta = (g - row.a / (g * g)) / 3.0;
+		EXPECT_EQ(std::fabs(delta), trail[at] * 0x1p-52)
+		    << "cbrt(" << hex(row.a) << ") in " << row.mode << ": pass "
+		    << at + 1 << " of " << trail.size();
+		EXPECT_EQ(!same_bits(trail[at], trail[at + 1]),
+		          row.last_pass_moves)
+		    << "cbrt(" << hex(row.a) << ") in " << row.mode << ": "
+		    << hex(trail[at]) << " then " << hex(trail[at + 1]);
+	}
+	const std::uint64_t s = tavo_args::seed();
+	compare_all(tavo_args::stop_test_equality_arguments(), s);
 }
 
 #if defined(__x86_64__) || defined(__i386__)

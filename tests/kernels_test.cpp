@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Every array kernel that this processor runs, each on its own, against the
+// Every array kernel of the list that this processor runs, each on its own
+// (the others are skipped, saying what they need), against the
 // scalar functions: the same bits in every rounding mode, at every length,
 // across chunk boundaries, in place; no exception flag that the scalar
 // calls would not raise; the same bits under flush-to-zero and
@@ -75,6 +76,13 @@ long expect_scalar_bits(const tavo::Kernel &k, const Root &r,
 	return failures;
 }
 
+// Each kernel of the list is a parameter of the tests below; one this
+// processor does not run is skipped, by name.
+class Kernels : public tavo_test::EachKernel
+{
+};
+TAVO_EVERY_KERNEL(Kernels);
+
 // Exactly n doubles on the heap, so that AddressSanitizer sees any read or
 // write past either end.
 std::unique_ptr<double[]> exactly(const std::vector<double> &v)
@@ -84,29 +92,27 @@ std::unique_ptr<double[]> exactly(const std::vector<double> &v)
 	return p;
 }
 
-TEST(Kernels, ScalarBitsInEveryMode)
+TEST_P(Kernels, ScalarBitsInEveryMode)
 {
 	const std::vector<double> args = tavo_args::array_corpus(99);
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			for (const Root &r : roots) {
-				auto in = exactly(args);
-				std::vector<double> out(args.size());
-				r.array(*k, args.size(), in.get(), out.data());
-				EXPECT_EQ(expect_scalar_bits(*k, r, args.data(),
-				                             out.data(),
-				                             args.size()),
-				          0)
-				    << k->name << " " << r.name;
-			}
-		});
+	in_every_mode([&](const Mode &) {
+		for (const Root &r : roots) {
+			auto in = exactly(args);
+			std::vector<double> out(args.size());
+			r.array(*k, args.size(), in.get(), out.data());
+			EXPECT_EQ(expect_scalar_bits(*k, r, args.data(),
+			                             out.data(), args.size()),
+			          0)
+			    << k->name << " " << r.name;
+		}
+	});
 }
 
 // Lengths around the vector blocks (32) and the chunks (64 for short
 // arrays, 512), in place and not, on arrays that vector kernels take in
 // blocks near 1 and on mixed ones: an element handled twice, or one past a
 // chunk's end, shows up in place.
-TEST(Kernels, ChunkBoundariesInPlaceAndOut)
+TEST_P(Kernels, ChunkBoundariesInPlaceAndOut)
 {
 	std::mt19937_64 rng(5);
 	std::uniform_real_distribution<double> near(std::log(0.5),
@@ -144,91 +150,78 @@ TEST(Kernels, ChunkBoundariesInPlaceAndOut)
 	};
 	const std::size_t lengths[] = {31,  32,  33,  63,  64,   65,
 	                               511, 512, 513, 543, 1024, 1500};
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			for (const auto &f : fills)
-				for (std::size_t n : lengths)
-					for (const Root &r : roots) {
-						std::vector<double> args(n);
-						for (std::size_t i = 0; i < n;
-						     ++i)
-							args[i] =
-							    f.make(i, rng, near,
-							           mixed);
-						SCOPED_TRACE(
-						    std::string(f.name) +
-						    ", n = " +
-						    std::to_string(n));
-						auto in = exactly(args);
-						auto out = exactly(args);
-						r.array(*k, n, in.get(),
-						        out.get());
-						EXPECT_EQ(expect_scalar_bits(
-						              *k, r,
-						              args.data(),
-						              out.get(), n),
-						          0)
-						    << "out of place";
-						r.array(*k, n, in.get(),
-						        in.get());
-						EXPECT_EQ(expect_scalar_bits(
-						              *k, r,
-						              args.data(),
-						              in.get(), n),
-						          0)
-						    << "in place";
-					}
-		});
+	in_every_mode([&](const Mode &) {
+		for (const auto &f : fills)
+			for (std::size_t n : lengths)
+				for (const Root &r : roots) {
+					std::vector<double> args(n);
+					for (std::size_t i = 0; i < n; ++i)
+						args[i] =
+						    f.make(i, rng, near, mixed);
+					SCOPED_TRACE(
+					    std::string(f.name) +
+					    ", n = " + std::to_string(n));
+					auto in = exactly(args);
+					auto out = exactly(args);
+					r.array(*k, n, in.get(), out.get());
+					EXPECT_EQ(expect_scalar_bits(
+					              *k, r, args.data(),
+					              out.get(), n),
+					          0)
+					    << "out of place";
+					r.array(*k, n, in.get(), in.get());
+					EXPECT_EQ(expect_scalar_bits(
+					              *k, r, args.data(),
+					              in.get(), n),
+					          0)
+					    << "in place";
+				}
+	});
 }
 
 // Every length up to a few blocks at every alignment of a double within a
 // vector.  The buffer ends with the array, and the elements before it hold
 // 1.5, which lies near 1 (a block test could take it) and is no root of
 // itself, so a write before the array shows.
-TEST(Kernels, EveryLengthAndAlignment)
+TEST_P(Kernels, EveryLengthAndAlignment)
 {
 	const std::vector<double> corpus = tavo_args::array_corpus(7);
 	const double guard = 1.5;
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			for (const Root &r : roots)
-				for (std::size_t n = 0; n <= 300; ++n) {
-					std::size_t offset = n % 4;
-					std::vector<double> args(
-					    corpus.begin() +
-					        static_cast<long>(n * 7 % 1000),
-					    corpus.begin() +
-					        static_cast<long>(n * 7 % 1000 +
-					                          n));
-					std::vector<double> buf(offset, guard);
-					buf.insert(buf.end(), args.begin(),
-					           args.end());
-					auto in = exactly(buf);
-					auto out = exactly(std::vector<double>(
-					    buf.size(), guard));
-					r.array(*k, n, in.get() + offset,
-					        out.get() + offset);
-					SCOPED_TRACE("n = " +
-					             std::to_string(n));
-					EXPECT_EQ(expect_scalar_bits(
-					              *k, r, args.data(),
-					              out.get() + offset, n),
-					          0);
-					for (std::size_t i = 0; i < offset; ++i)
-						EXPECT_BITS_EQ(out[i], guard);
-				}
-		});
+	in_every_mode([&](const Mode &) {
+		for (const Root &r : roots)
+			for (std::size_t n = 0; n <= 300; ++n) {
+				std::size_t offset = n % 4;
+				std::vector<double> args(
+				    corpus.begin() +
+				        static_cast<long>(n * 7 % 1000),
+				    corpus.begin() +
+				        static_cast<long>(n * 7 % 1000 + n));
+				std::vector<double> buf(offset, guard);
+				buf.insert(buf.end(), args.begin(), args.end());
+				auto in = exactly(buf);
+				auto out = exactly(
+				    std::vector<double>(buf.size(), guard));
+				r.array(*k, n, in.get() + offset,
+				        out.get() + offset);
+				SCOPED_TRACE("n = " + std::to_string(n));
+				EXPECT_EQ(expect_scalar_bits(*k, r, args.data(),
+				                             out.get() + offset,
+				                             n),
+				          0);
+				for (std::size_t i = 0; i < offset; ++i)
+					EXPECT_BITS_EQ(out[i], guard);
+			}
+	});
 }
 
-TEST(Kernels, EmptyArrayTouchesNothing)
+TEST_P(Kernels, EmptyArrayTouchesNothing)
 {
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		for (const Root &r : roots) {
-			r.array(*k, 0, nullptr, nullptr);
-			double x = 8.0, y = -1.0;
-			r.array(*k, 0, &x, &y);
-			EXPECT_BITS_EQ(y, -1.0) << k->name << " " << r.name;
-		}
+	for (const Root &r : roots) {
+		r.array(*k, 0, nullptr, nullptr);
+		double x = 8.0, y = -1.0;
+		r.array(*k, 0, &x, &y);
+		EXPECT_BITS_EQ(y, -1.0) << k->name << " " << r.name;
+	}
 }
 
 // To nearest and upward the plan's count alone says that the pass after it
@@ -294,7 +287,7 @@ TEST(Plan, CountAloneMakesThePassAfterItFarToNearestAndUpward)
 // may hold from a least magnitude on (AVX-512's two-operation division from
 // 2^-966, where every pass's dividend lies); smaller windows are its own
 // to skip.
-TEST(Kernels, DivisionByThreeIsTheDivide)
+TEST_P(Kernels, DivisionByThreeIsTheDivide)
 {
 	const long window = 1 << 16;
 	std::vector<double> starts;
@@ -310,11 +303,10 @@ TEST(Kernels, DivisionByThreeIsTheDivide)
 			                          window));
 		}
 	}
-	bool any = false;
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels()) {
-		if (!k->thirds)
-			continue;
-		any = true;
+	if (!k->thirds)
+		GTEST_SKIP()
+		    << "kernel " << k->name << " divides by 3 with the divide";
+	{
 		in_every_mode([&](const Mode &) {
 			const bool down = tavo::rounds_down();
 			std::vector<double> d(window), q(window);
@@ -347,8 +339,6 @@ TEST(Kernels, DivisionByThreeIsTheDivide)
 					}
 		});
 	}
-	if (!any)
-		GTEST_SKIP() << "no kernel here divides by 3 without a divide";
 }
 
 // Exception flags.  The union of the flags the scalar calls raise on the
@@ -420,7 +410,7 @@ void expect_no_extra_flags(const tavo::Kernel &k, const Root &r,
 	    << flag_names(array) << ", the scalar calls " << flag_names(scalar);
 }
 
-TEST(Kernels, NoExceptionFlagTheScalarCallsWouldNotRaise)
+TEST_P(Kernels, NoExceptionFlagTheScalarCallsWouldNotRaise)
 {
 	std::vector<std::vector<double>> cases;
 	for (double a : flag_rows) {
@@ -435,12 +425,11 @@ TEST(Kernels, NoExceptionFlagTheScalarCallsWouldNotRaise)
 			cases.push_back(std::vector<double>(n, a));
 		}
 	}
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			for (const Root &r : roots)
-				for (const auto &c : cases)
-					expect_no_extra_flags(*k, r, c);
-		});
+	in_every_mode([&](const Mode &) {
+		for (const Root &r : roots)
+			for (const auto &c : cases)
+				expect_no_extra_flags(*k, r, c);
+	});
 }
 
 // Whether f runs to its end in a child process with traps on for `traps`.
@@ -459,46 +448,42 @@ bool survives(int traps, const std::function<void()> &f)
 }
 
 // A caller with traps on survives any array whose scalar calls it survives.
-TEST(Kernels, TrapsKillNoCallerTheScalarCallsSpare)
+TEST_P(Kernels, TrapsKillNoCallerTheScalarCallsSpare)
 {
 #if !defined(__x86_64__)
 	GTEST_SKIP() << "traps are tested on x86-64";
 #else
 	const int traps[] = {FE_OVERFLOW, FE_UNDERFLOW, FE_INVALID,
 	                     FE_DIVBYZERO};
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		for (const Root &r : roots)
-			for (double a : flag_rows)
-				for (int t : traps)
-					for (std::size_t n : {1, 40}) {
-						std::vector<double> v(n, 2.0);
-						v[0] = a;
-						bool scalar = survives(t, [&] {
-							for (double x : v) {
-								volatile double
-								    y = r.scalar(
-								        x);
-								(void)y;
-							}
-						});
-						if (!scalar)
-							continue;
-						std::vector<double> out(n);
-						EXPECT_TRUE(survives(
-						    t,
-						    [&] {
-							    r.array(*k, n,
-							            v.data(),
-							            out.data());
-						    }))
-						    << k->name << " " << r.name
-						    << "(" << hex(a)
-						    << ", n = " << n
-						    << ") dies with trap "
-						    << flag_names(t)
-						    << "; the scalar calls do "
-						       "not";
-					}
+	for (const Root &r : roots)
+		for (double a : flag_rows)
+			for (int t : traps)
+				for (std::size_t n : {1, 40}) {
+					std::vector<double> v(n, 2.0);
+					v[0] = a;
+					bool scalar = survives(t, [&] {
+						for (double x : v) {
+							volatile double y =
+							    r.scalar(x);
+							(void)y;
+						}
+					});
+					if (!scalar)
+						continue;
+					std::vector<double> out(n);
+					EXPECT_TRUE(survives(
+					    t,
+					    [&] {
+						    r.array(*k, n, v.data(),
+						            out.data());
+					    }))
+					    << k->name << " " << r.name << "("
+					    << hex(a) << ", n = " << n
+					    << ") dies with trap "
+					    << flag_names(t)
+					    << "; the scalar calls do "
+					       "not";
+				}
 #endif
 }
 
@@ -529,7 +514,7 @@ class Mxcsr
 // library linked with -ffast-math has both), the arrays still give the
 // scalar function's bits, whatever those are there.  Rows once found to
 // differ under DAZ rounding down, then the corpus.
-TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
+TEST_P(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 {
 #ifndef TAVO_TEST_MXCSR
 	GTEST_SKIP() << "no MXCSR on this processor";
@@ -545,40 +530,32 @@ TEST(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 		unsigned bits;
 	} settings[] = {{"FTZ", ftz}, {"DAZ", daz}, {"FTZ+DAZ", ftz | daz}};
 	for (const auto &s : settings)
-		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-			in_every_mode([&](const Mode &) {
-				SCOPED_TRACE(s.name);
-				for (const Root &r : roots) {
-					std::vector<double> got(args.size()),
-					    want(args.size());
-					{
-						Mxcsr on(s.bits);
-						r.array(*k, args.size(),
-						        args.data(),
-						        got.data());
-						for (std::size_t i = 0;
-						     i < args.size(); ++i)
-							want[i] =
-							    r.scalar(args[i]);
-					}
-					long wrong = 0;
+		in_every_mode([&](const Mode &) {
+			SCOPED_TRACE(s.name);
+			for (const Root &r : roots) {
+				std::vector<double> got(args.size()),
+				    want(args.size());
+				{
+					Mxcsr on(s.bits);
+					r.array(*k, args.size(), args.data(),
+					        got.data());
 					for (std::size_t i = 0; i < args.size();
 					     ++i)
-						if (!same_bits(got[i],
-						               want[i]) &&
-						    wrong++ < 10)
-							ADD_FAILURE()
-							    << k->name << " "
-							    << r.name << "("
-							    << hex(args[i])
-							    << ") is "
-							    << hex(got[i])
-							    << ", scalar "
-							    << hex(want[i]);
-					EXPECT_EQ(wrong, 0)
-					    << k->name << " " << r.name;
+						want[i] = r.scalar(args[i]);
 				}
-			});
+				long wrong = 0;
+				for (std::size_t i = 0; i < args.size(); ++i)
+					if (!same_bits(got[i], want[i]) &&
+					    wrong++ < 10)
+						ADD_FAILURE()
+						    << k->name << " " << r.name
+						    << "(" << hex(args[i])
+						    << ") is " << hex(got[i])
+						    << ", scalar "
+						    << hex(want[i]);
+				EXPECT_EQ(wrong, 0) << k->name << " " << r.name;
+			}
+		});
 #endif
 }
 
@@ -641,45 +618,40 @@ std::size_t stack_taken(StackRun run, std::size_t size)
 	return own.size - untouched;
 }
 
-TEST(Kernels, StackWithinTheDocumentedBounds)
+TEST_P(Kernels, StackWithinTheDocumentedBounds)
 {
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
 #else
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		for (const Root &r : roots)
-			for (std::size_t n : {1, 33, 64, 65, 512, 2000}) {
-				std::vector<double> out(n);
-				// The worst chunks: elements far from 1,
-				// rounding down (both blind runs and the
-				// bridge between them), with or without
-				// some a kernel may take from their first
-				// guess or pack (negative ones).
-				std::vector<double> mixed(n), far(n);
-				for (std::size_t i = 0; i < n; ++i) {
-					mixed[i] = i % 3 == 0   ? 1e300
-					           : i % 3 == 1 ? 0x1.3p-700
-					                        : -1e3;
-					far[i] = i % 2 ? 1e300 : 0x1.3p-700;
-				}
-				tavo_test::RoundingGuard down(FE_DOWNWARD);
-				std::size_t taken = 0;
-				for (const auto *a : {&mixed, &far})
-					taken = std::max(
-					    taken,
-					    stack_taken({k, &r, n, a->data(),
-					                 out.data()},
-					                65536));
-				std::size_t bound =
-				    n <= 64 ? short_bound : any_bound;
-				EXPECT_LE(taken, bound)
-				    << k->name << " " << r.name
-				    << ", n = " << n;
-				RecordProperty(std::string(k->name) + "_" +
-				                   r.name + "_" +
-				                   std::to_string(n),
-				               static_cast<int>(taken));
+	for (const Root &r : roots)
+		for (std::size_t n : {1, 33, 64, 65, 512, 2000}) {
+			std::vector<double> out(n);
+			// The worst chunks: elements far from 1,
+			// rounding down (both blind runs and the
+			// bridge between them), with or without
+			// some a kernel may take from their first
+			// guess or pack (negative ones).
+			std::vector<double> mixed(n), far(n);
+			for (std::size_t i = 0; i < n; ++i) {
+				mixed[i] = i % 3 == 0   ? 1e300
+				           : i % 3 == 1 ? 0x1.3p-700
+				                        : -1e3;
+				far[i] = i % 2 ? 1e300 : 0x1.3p-700;
 			}
+			tavo_test::RoundingGuard down(FE_DOWNWARD);
+			std::size_t taken = 0;
+			for (const auto *a : {&mixed, &far})
+				taken = std::max(
+				    taken, stack_taken({k, &r, n, a->data(),
+				                        out.data()},
+				                       65536));
+			std::size_t bound = n <= 64 ? short_bound : any_bound;
+			EXPECT_LE(taken, bound)
+			    << k->name << " " << r.name << ", n = " << n;
+			RecordProperty(std::string(k->name) + "_" + r.name +
+			                   "_" + std::to_string(n),
+			               static_cast<int>(taken));
+		}
 #endif
 }
 
@@ -714,7 +686,7 @@ std::size_t thread_overhead()
 // that beyond what the thread itself holds (pthread_attr_setstacksize,
 // where the platform's least thread stack allows that size: 16 KiB on
 // x86-64, 128 KiB on some others).
-TEST(Kernels, RunOnSmallStacks)
+TEST_P(Kernels, RunOnSmallStacks)
 {
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
@@ -730,44 +702,40 @@ TEST(Kernels, RunOnSmallStacks)
 	const long least = sysconf(_SC_THREAD_STACK_MIN);
 	const bool threads_that_small =
 	    least <= 0 || thread_stack >= static_cast<std::size_t>(least);
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		for (const Root &r : roots) {
-			tavo_test::RoundingGuard down(FE_DOWNWARD);
-			std::vector<double> out(a.size());
-			StackRun run{k, &r, 64, a.data(), out.data()};
-			EXPECT_LE(stack_taken(run, short_bound + margin),
-			          short_bound + margin);
-			run.n = a.size();
-			EXPECT_LE(stack_taken(run, any_bound + margin),
-			          any_bound + margin);
-			EXPECT_EQ(expect_scalar_bits(*k, r, a.data(),
-			                             out.data(), a.size()),
-			          0);
-			if (!threads_that_small)
-				continue;
-			std::fill(out.begin(), out.end(), 0.0);
-			pthread_attr_t attr;
-			pthread_attr_init(&attr);
-			ASSERT_EQ(
-			    pthread_attr_setstacksize(&attr, thread_stack), 0);
-			pthread_t t;
-			ASSERT_EQ(pthread_create(
-			              &t, &attr,
-			              [](void *p) -> void * {
-				              StackRun &s =
-				                  *static_cast<StackRun *>(p);
-				              s.root->array(*s.kernel, s.n, s.a,
-				                            s.out);
-				              return nullptr;
-			              },
-			              &run),
-			          0);
-			pthread_join(t, nullptr);
-			pthread_attr_destroy(&attr);
-			EXPECT_EQ(expect_scalar_bits(*k, r, a.data(),
-			                             out.data(), a.size()),
-			          0);
-		}
+	for (const Root &r : roots) {
+		tavo_test::RoundingGuard down(FE_DOWNWARD);
+		std::vector<double> out(a.size());
+		StackRun run{k, &r, 64, a.data(), out.data()};
+		EXPECT_LE(stack_taken(run, short_bound + margin),
+		          short_bound + margin);
+		run.n = a.size();
+		EXPECT_LE(stack_taken(run, any_bound + margin),
+		          any_bound + margin);
+		EXPECT_EQ(
+		    expect_scalar_bits(*k, r, a.data(), out.data(), a.size()),
+		    0);
+		if (!threads_that_small)
+			continue;
+		std::fill(out.begin(), out.end(), 0.0);
+		pthread_attr_t attr;
+		pthread_attr_init(&attr);
+		ASSERT_EQ(pthread_attr_setstacksize(&attr, thread_stack), 0);
+		pthread_t t;
+		ASSERT_EQ(pthread_create(
+		              &t, &attr,
+		              [](void *p) -> void * {
+			              StackRun &s = *static_cast<StackRun *>(p);
+			              s.root->array(*s.kernel, s.n, s.a, s.out);
+			              return nullptr;
+		              },
+		              &run),
+		          0);
+		pthread_join(t, nullptr);
+		pthread_attr_destroy(&attr);
+		EXPECT_EQ(
+		    expect_scalar_bits(*k, r, a.data(), out.data(), a.size()),
+		    0);
+	}
 #endif
 }
 

@@ -96,6 +96,14 @@ TEST(Trace, SwitchNeighbourhoods)
 	    static_cast<int>(tavo_args::scaled(16))));
 }
 
+// Pass by pass where the stop test meets equality (arguments.h): the rows
+// whose last pass keeps the estimate show a test that stopped there by
+// the pass count alone.
+TEST(Trace, StopTestMetWithEquality)
+{
+	follow_all(tavo_args::stop_test_equality_arguments());
+}
+
 // Work, in every rounding mode.
 //
 // Far passes: in the literal iteration, the run of passes after the first

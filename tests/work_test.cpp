@@ -41,6 +41,13 @@ std::vector<double> log_uniform(double lo, double hi, std::size_t n,
 	return v;
 }
 
+// Each kernel of the list is a parameter of the tests of KernelWork; one
+// this processor does not run is skipped, by name.
+class KernelWork : public tavo_test::EachKernel
+{
+};
+TAVO_EVERY_KERNEL(KernelWork);
+
 using Roots = void (*)(const tavo::Kernel &, std::size_t, const double *,
                        double *);
 
@@ -74,116 +81,142 @@ long failures_against_scalar(const std::vector<double> &args,
 // none leaves far passes to the full passes, where one element left far
 // above its root holds up all its lanes: every estimate entering them has
 // g^3 / x below 2^(max_far + 1), a few far passes from their end.
-TEST(ArrayWork, BlindRunsNeverRedoneNorShort)
+TEST_P(KernelWork, BlindRunsNeverRedoneNorShort)
 {
 	const int max_far = 62;
 	const std::vector<double> args = tavo_args::array_corpus(99);
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			const auto c = traced(tavo::cube_roots, *k, args);
-			int far = 0;
-			double x = 0.0;
-			bool have_x = false;
-			for (const tavo_trace::Step &s : tavo_trace::steps) {
-				if (s.kind != Kind::lockstep)
-					continue;
-				if (have_x)
-					far = std::max(far,
-					               3 * std::ilogb(s.value) -
-					                   std::ilogb(x));
-				x = s.value;
-				have_x = !have_x;
-			}
-			EXPECT_EQ(tavo_trace::count(Kind::recheck), 0)
-			    << k->name;
-			EXPECT_LE(far, max_far) << k->name;
-			EXPECT_EQ(failures_against_scalar(
-			              args, c, _TavoCubeRoot, k->name),
-			          0);
-		});
+	in_every_mode([&](const Mode &) {
+		const auto c = traced(tavo::cube_roots, *k, args);
+		int far = 0;
+		double x = 0.0;
+		bool have_x = false;
+		for (const tavo_trace::Step &s : tavo_trace::steps) {
+			if (s.kind != Kind::lockstep)
+				continue;
+			if (have_x)
+				far = std::max(far, 3 * std::ilogb(s.value) -
+				                        std::ilogb(x));
+			x = s.value;
+			have_x = !have_x;
+		}
+		EXPECT_EQ(tavo_trace::count(Kind::recheck), 0) << k->name;
+		EXPECT_LE(far, max_far) << k->name;
+		EXPECT_EQ(
+		    failures_against_scalar(args, c, _TavoCubeRoot, k->name),
+		    0);
+	});
 }
 
 // A plan made to overshoot (the traced planner adds passes to every run)
-// fails its check, and the element restarts in scalar code: rechecks are
-// counted, and the bits stay the scalar function's.
-TEST(ArrayWork, OvershootingPlanIsRecheckedToTheScalarBits)
+// fails its check, and the element restarts in scalar code: the bits stay
+// the scalar function's.  Every overshoot from 1 to 20 passes, where the
+// runs end a few passes past the far ones and the pass after them is
+// barely not a far pass (rounding down, a double a few below g rather than
+// the one below), and 40, where most runs fail and are counted.
+TEST_P(KernelWork, OvershootingPlanIsRecheckedToTheScalarBits)
 {
 	const std::vector<double> args =
 	    log_uniform(1e-300, 1e300, 2000, 17, true);
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			tavo_trace::extra_blind_passes = 40;
+	std::vector<int> overshoots;
+	for (int o = 1; o <= 20; ++o)
+		overshoots.push_back(o);
+	overshoots.push_back(40);
+	in_every_mode([&](const Mode &) {
+		std::vector<double> want(args.size());
+		for (std::size_t i = 0; i < args.size(); ++i)
+			want[i] = _TavoCubeRoot(args[i]);
+		for (int o : overshoots) {
+			SCOPED_TRACE(std::string(k->name) + ", " +
+			             std::to_string(o) + " passes too many");
+			tavo_trace::extra_blind_passes = o;
 			const auto c = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_blind_passes = 0;
-			EXPECT_GT(tavo_trace::count(Kind::recheck), 1000)
-			    << k->name;
-			EXPECT_EQ(failures_against_scalar(
-			              args, c, _TavoCubeRoot, k->name),
-			          0);
-		});
+			if (o == 40) {
+				EXPECT_GT(tavo_trace::count(Kind::recheck),
+				          1000);
+			}
+			long wrong = 0;
+			for (std::size_t i = 0; i < args.size(); ++i)
+				if (!same_bits(c[i], want[i]) && wrong++ < 10)
+					ADD_FAILURE()
+					    << "cbrt(" << hex(args[i])
+					    << ") is " << hex(c[i])
+					    << ", scalar " << hex(want[i]);
+			EXPECT_EQ(wrong, 0);
+		}
+	});
 }
 
-// Full passes an array makes (in scalar code and in lanes), against the
-// literal iteration's passes that are not far passes, summed over the
-// elements.
-struct Work {
-	long made = 0, needed = 0;
+// The square root's passes on one element, from the literal iteration and
+// the rule of the jump (sqrt_start, roots.cpp): after the first pass, with
+// g its estimate, last = (2 e(g) - e(a) - 56) / 2 from the binary
+// exponents; when last > 0 and the passes from g through the one after
+// `last` more are all far passes (g - a/g is g, or the double below g when
+// the rounding goes down), those last + 1 passes are jumped, and no other.
+struct SquarePasses {
+	long all;    // the iteration's
+	long jumped; // by the rule
 };
 
-Work square_root_work(const tavo::Kernel &k, const std::vector<double> &args,
-                      bool down)
+SquarePasses square_passes(double a, bool down)
 {
-	Work w;
-	traced(tavo::square_roots, k, args);
-	for (const tavo_trace::Step &s : tavo_trace::steps)
-		if (s.kind == Kind::round)
-			w.made += s.passes;
-	// The scalar code's full passes (the steps count passes so far).
-	long before = 0;
-	for (const tavo_trace::Step &s : tavo_trace::steps)
-		if (s.kind == Kind::full) {
-			w.made += 1;
-			before = s.passes;
-		}
-	(void)before;
-	for (double a : args) {
-		std::vector<double> trail;
-		ref::square_root_iteration(a, &trail);
-		long far = 0;
-		for (std::size_t i = 1; i < trail.size(); ++i) {
-			double g = trail[i - 1];
-			double p = down ? std::nextafter(g, 0.0) : g;
-			if (trail[i] != g - p * 0.5)
-				break;
-			++far;
-		}
-		w.needed += static_cast<long>(trail.size()) - far;
+	std::vector<double> trail;
+	ref::square_root_iteration(a, &trail);
+	SquarePasses p = {static_cast<long>(trail.size()), 0};
+	const long last = (2L * std::ilogb(trail[0]) - std::ilogb(a) - 56) / 2;
+	if (last <= 0 || last + 1 >= p.all)
+		return p;
+	for (long i = 1; i <= last + 1; ++i) {
+		double g = trail[static_cast<std::size_t>(i - 1)];
+		double negligible = down ? std::nextafter(g, 0.0) : g;
+		if (trail[static_cast<std::size_t>(i)] != g - negligible * 0.5)
+			return p;
 	}
-	return w;
+	p.jumped = last + 1;
+	return p;
 }
 
-// The square root's far passes are jumped in every kernel: at most 4 of
-// them an element are left to full passes (the scalar bound of the Work
-// tests), on each range.
-TEST(ArrayWork, SquareRootJumpsTheFarPasses)
+// The passes an array of square roots makes, in scalar code and in lanes:
+// the traced full passes and the lanes of every round.
+long square_root_passes_made(const tavo::Kernel &k,
+                             const std::vector<double> &args)
 {
-	const double ranges[][2] = {
-	    {0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}, {0x1p-1022, 0x1p-900}};
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &m) {
-			const bool down =
-			    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
-			for (const auto &r : ranges) {
-				auto args =
-				    log_uniform(r[0], r[1], 1000, 23, false);
-				Work w = square_root_work(*k, args, down);
-				EXPECT_LE(w.made, w.needed + 4 * 1000)
-				    << k->name << " on [" << r[0] << ", "
-				    << r[1] << "]: " << w.made
-				    << " full passes, " << w.needed
-				    << " needed";
+	traced(tavo::square_roots, k, args);
+	long made = 0;
+	for (const tavo_trace::Step &s : tavo_trace::steps)
+		made += s.kind == Kind::round  ? s.passes
+		        : s.kind == Kind::full ? 1
+		                               : 0;
+	return made;
+}
+
+// The square root's far passes are jumped in every kernel, by the rule
+// exactly: an array makes each element's passes but those the rule jumps,
+// not one more, on each range, subnormal arguments (the scalar function's)
+// included.  A jump one pass short shows here.
+TEST_P(KernelWork, SquareRootJumpsTheFarPasses)
+{
+	const double ranges[][2] = {{0.5, 2.0},
+	                            {1e-6, 1e6},
+	                            {1e-300, 1e300},
+	                            {0x1p-1022, 0x1p-900},
+	                            {0x1p-1074, 0x1p-1022}};
+	in_every_mode([&](const Mode &m) {
+		const bool down =
+		    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
+		for (const auto &r : ranges) {
+			auto args = log_uniform(r[0], r[1], 1000, 23, false);
+			long needed = 0, jumped = 0;
+			for (double a : args) {
+				SquarePasses p = square_passes(a, down);
+				needed += p.all - p.jumped;
+				jumped += p.jumped;
 			}
-		});
+			EXPECT_EQ(square_root_passes_made(*k, args), needed)
+			    << k->name << " on [" << hex(r[0]) << ", "
+			    << hex(r[1]) << "), " << jumped << " passes jumped";
+		}
+	});
 }
 
 // The cube root's lockstep groups on [1e-6, 1e6], arguments of both signs:
@@ -192,34 +225,93 @@ TEST(ArrayWork, SquareRootJumpsTheFarPasses)
 // group in the portable kernel, 18.5 in AVX2's, 19.2 in AVX-512's, whose
 // groups are twice as wide and which sorts the arguments itself; 38 if it
 // did not sort them; in every mode).
-TEST(ArrayWork, CubeRootGroupsEndTogether)
+TEST_P(KernelWork, CubeRootGroupsEndTogether)
 {
 	const auto args = log_uniform(1e-6, 1e6, 4096, 29, true);
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		in_every_mode([&](const Mode &) {
-			traced(tavo::cube_roots, *k, args);
-			long rounds = 0, width = 0;
-			for (const tavo_trace::Step &s : tavo_trace::steps)
-				if (s.kind == Kind::round) {
-					++rounds;
-					width = std::max(width, s.passes);
-				}
-			// The lanes of a group: those of its first round.
-			double per_group = static_cast<double>(rounds * width) /
-			                   static_cast<double>(args.size());
-			EXPECT_LE(per_group, 20.0)
-			    << k->name << ": " << rounds << " rounds of "
-			    << width << " lanes for " << args.size()
-			    << " elements";
-		});
+	in_every_mode([&](const Mode &) {
+		traced(tavo::cube_roots, *k, args);
+		long rounds = 0, width = 0;
+		for (const tavo_trace::Step &s : tavo_trace::steps)
+			if (s.kind == Kind::round) {
+				++rounds;
+				width = std::max(width, s.passes);
+			}
+		// The lanes of a group: those of its first round.
+		double per_group = static_cast<double>(rounds * width) /
+		                   static_cast<double>(args.size());
+		EXPECT_LE(per_group, 20.0)
+		    << k->name << ": " << rounds << " rounds of " << width
+		    << " lanes for " << args.size() << " elements";
+	});
 }
 
-// A kernel that sorts the cube roots of [2^-20, 2^35) itself starts each
-// group with the passes every lane of it surely makes, untested: on
-// [1e-6, 1e6] (and near 1, in and out of blocks) no group starts over; made
-// to overshoot (the traced build adds 12 passes to them), groups start
-// over, with the scalar bits.
-TEST(ArrayWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
+// The square roots' groups of lanes, as the cube roots' above, but exactly,
+// in the kernels that take square roots straight in their lanes: the
+// positive normal arguments of an array go through them in their order, a
+// group of the first round's width at a time, and a group runs as many
+// rounds as its slowest element makes passes (by the literal iteration,
+// less those the rule of the jump skips).  (The other kernels' groups follow
+// the classes of the work left, as the cube roots' do.)
+TEST_P(KernelWork, SquareRootGroupsEndTogether)
+{
+	const double ranges[][2] = {{1e-6, 1e6}, {1e-300, 1e300}};
+	if (!k->square_lanes)
+		GTEST_SKIP() << "kernel " << k->name
+		             << " takes no square roots straight in its lanes";
+	{
+		in_every_mode([&](const Mode &m) {
+			const bool down =
+			    m.mode == FE_DOWNWARD || m.mode == FE_TOWARDZERO;
+			for (const auto &r : ranges) {
+				const auto args =
+				    log_uniform(r[0], r[1], 4096, 47, false);
+				traced(tavo::square_roots, *k, args);
+				long rounds = 0, width = 0;
+				for (const tavo_trace::Step &s :
+				     tavo_trace::steps)
+					if (s.kind == Kind::round) {
+						width =
+						    rounds++ ? width : s.passes;
+					}
+				ASSERT_GT(width, 0) << k->name;
+				long want = 0;
+				for (std::size_t b = 0; b < args.size();
+				     b += static_cast<std::size_t>(width)) {
+					long slowest = 0;
+					for (std::size_t i = b;
+					     i <
+					     std::min(
+					         args.size(),
+					         b + static_cast<std::size_t>(
+					                 width));
+					     ++i) {
+						SquarePasses p = square_passes(
+						    args[i], down);
+						slowest = std::max(
+						    slowest,
+						    p.all - p.jumped -
+						        (k->square_lanes ? 0
+						                         : 1));
+					}
+					want += slowest;
+				}
+				EXPECT_EQ(rounds, want)
+				    << k->name << " on [" << r[0] << ", "
+				    << r[1] << "], groups of " << width;
+			}
+		});
+	}
+}
+
+// Cube roots of magnitudes in [2^-20, 2^35) go through the kernel's lanes
+// whole, from their first guess: no pass in scalar code, and in lanes
+// exactly the literal iteration's passes, element by element, in every
+// kernel.  A kernel that sorts them itself starts each group with the
+// passes every lane of it surely makes, untested: on [1e-6, 1e6] (and near
+// 1, in and out of blocks) no group starts over, which would make passes
+// twice; made to overshoot (the traced build adds 12 passes to them),
+// groups start over, with the scalar bits.
+TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 {
 	std::vector<double> near = log_uniform(0x1p-5, 0x1p10, 4096, 43, true);
 	for (std::size_t i = 0; i < near.size(); i += 97)
@@ -227,38 +319,41 @@ TEST(ArrayWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 	const std::vector<double> corpora[] = {
 	    log_uniform(1e-6, 1e6, 4096, 41, true), near};
 	for (const auto &args : corpora)
-		for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-			in_every_mode([&](const Mode &) {
-				traced(tavo::cube_roots, *k, args);
-				EXPECT_EQ(tavo_trace::count(Kind::redo), 0)
+		in_every_mode([&](const Mode &) {
+			long needed = 0;
+			for (double a : args)
+				needed += ref::cube_root_iteration(a).passes;
+			traced(tavo::cube_roots, *k, args);
+			long in_lanes = 0;
+			for (const tavo_trace::Step &s : tavo_trace::steps)
+				in_lanes +=
+				    s.kind == Kind::round ? s.passes : 0;
+			EXPECT_EQ(tavo_trace::count(Kind::full), 0) << k->name;
+			EXPECT_EQ(in_lanes, needed) << k->name;
+			EXPECT_EQ(tavo_trace::count(Kind::redo), 0) << k->name;
+			tavo_trace::extra_sure_passes = 12;
+			const auto out = traced(tavo::cube_roots, *k, args);
+			tavo_trace::extra_sure_passes = 0;
+			if (k->cube_mid) {
+				EXPECT_GT(tavo_trace::count(Kind::redo), 10)
 				    << k->name;
-				tavo_trace::extra_sure_passes = 12;
-				const auto out =
-				    traced(tavo::cube_roots, *k, args);
-				tavo_trace::extra_sure_passes = 0;
-				if (k->cube_mid) {
-					EXPECT_GT(tavo_trace::count(Kind::redo),
-					          10)
-					    << k->name;
-				}
-				EXPECT_EQ(failures_against_scalar(args, out,
-				                                  _TavoCubeRoot,
-				                                  k->name),
-				          0);
-			});
+			}
+			EXPECT_EQ(failures_against_scalar(
+			              args, out, _TavoCubeRoot, k->name),
+			          0);
+		});
 }
 
 // An array of magnitudes near 1 goes through a kernel's blocks near 1 whole.
-TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
+TEST_P(KernelWork, NearOneArraysGoThroughTheBlocks)
 {
 	auto args = log_uniform(0x1p-5, 0x1p10, 64 * 32, 31, true);
 	args[0] = 0x1p-5;
 	args[1] = -0x1p10;
-	bool any = false;
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels()) {
-		if (!k->cube_near_one)
-			continue;
-		any = true;
+	if (!k->cube_near_one)
+		GTEST_SKIP()
+		    << "kernel " << k->name << " takes no blocks near 1";
+	{
 		in_every_mode([&](const Mode &) {
 			const auto out = traced(tavo::cube_roots, *k, args);
 			EXPECT_EQ(tavo_trace::count(Kind::near_one),
@@ -269,21 +364,16 @@ TEST(ArrayWork, NearOneArraysGoThroughTheBlocks)
 			          0);
 		});
 	}
-	if (!any)
-		GTEST_SKIP() << "no kernel here takes blocks near 1";
 }
 
 // The library's array functions take the best kernel this processor runs:
-// on x86-64 with AVX2 and FMA, the AVX2 one.
+// the first of the list whose runs_here says so, whatever the processor.
 TEST(ArrayWork, ArrayFunctionsTakeTheBestKernel)
 {
-	std::string want = "portable";
-#if defined(__x86_64__)
-	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-		want = "avx2";
-	if (__builtin_cpu_supports("avx512f"))
-		want = "avx512";
-#endif
+	const std::vector<const tavo::Kernel *> runnable =
+	    tavo_test::runnable_kernels();
+	ASSERT_FALSE(runnable.empty());
+	const std::string want = runnable.front()->name;
 	double a = 2.0, r;
 	for (auto fn : {_TavoCubeRootArray, _TavoSquareRootArray}) {
 		tavo_trace::reset();

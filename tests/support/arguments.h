@@ -150,6 +150,90 @@ inline std::vector<double> tiny_cube_root_arguments()
 	return args;
 }
 
+// Arguments on which the literal iteration's stop test meets equality:
+// |delta| == g * 2^-52 exactly at its last pass but one, so that the loop
+// goes on only because the test is >=.  Near the root a cube-root pass's
+// difference g - x/(g*g) is exact, a few ulps of g, and delta a third of
+// it rounded; it can equal g * 2^-52 only where g's significand is that of
+// k/3 rounded for k = 3, 4 or 5 (1, 4/3, 5/3).  These were found by
+// running the iteration, noting any equality, in each mode on the 97
+// doubles around the cube of every estimate m * 2^e, m within 3 ulps of
+// k/3 brought into [1, 2) (k up to 64), for every e that leaves the cube a
+// positive normal number.  (Random significands, 20000 in each binade of
+// [2^-100, 2^100), meet none.)  The square root has none: its correction (g -
+// a/g)/2 is a whole number of half ulps, which equals g * 2^-52 only for g =
+// 2^e or 1.5 * 2^e, and the same search around their squares met none in any
+// mode.
+//
+// Each row is kept in every mode it is tested in: the rows of one mode are
+// ordinary arguments in the others.
+struct StopTestEquality {
+	double a;
+	const char *mode;     // where the cube root meets the equality
+	bool last_pass_moves; // the pass after it changes the estimate
+};
+
+inline const std::vector<StopTestEquality> &stop_test_equalities()
+{
+	static const std::vector<StopTestEquality> rows = {
+	    // To nearest, the last pass moves the estimate: stopping at the
+	    // equality gives 0x1.5555555555555p+e, the iteration
+	    // 0x1.5555555555554p+e.  Every binade the search found, from the
+	    // middle of the range (2^61) out to either end.
+	    {0x1.2f684bda12f66p-509, "to-nearest", true},
+	    {0x1.2f684bda12f66p-398, "to-nearest", true},
+	    {0x1.2f684bda12f66p-287, "to-nearest", true},
+	    {0x1.2f684bda12f66p-194, "to-nearest", true},
+	    {0x1.2f684bda12f66p-83, "to-nearest", true},
+	    {0x1.2f684bda12f66p+61, "to-nearest", true},
+	    {0x1.2f684bda12f66p+154, "to-nearest", true},
+	    {0x1.2f684bda12f66p+247, "to-nearest", true},
+	    {0x1.2f684bda12f66p+376, "to-nearest", true},
+	    {0x1.2f684bda12f66p+469, "to-nearest", true},
+	    {0x1.2f684bda12f66p+562, "to-nearest", true},
+	    {0x1.2f684bda12f66p+691, "to-nearest", true},
+	    {0x1.2f684bda12f66p+784, "to-nearest", true},
+	    {0x1.2f684bda12f66p+1006, "to-nearest", true},
+	    // The last pass keeps the estimate: stopping at the equality
+	    // keeps the bits and saves that pass, which the pass counts see.
+	    // In every mode a few, near 1 and far from it; exact cubes among
+	    // them.
+	    {0x1p-3, "to-nearest", false},
+	    {0x1p+6, "to-nearest", false},
+	    {0x1p+27, "to-nearest", false},
+	    {0x1.284bda12f684dp-97, "to-nearest", false},
+	    {0x1.284bda12f684dp+140, "to-nearest", false},
+	    {0x1.284bda12f684bp+11, "upward", false},
+	    {0x1.2f684bda12f69p+25, "upward", false},
+	    {0x1.2f684bda12f69p-65, "upward", false},
+	    {0x1.284bda12f684bp-973, "upward", false},
+	    {0x1.2f684bda12f69p+970, "upward", false},
+	    {0x1p-81, "downward", false},
+	    {0x1p+63, "downward", false},
+	    {0x1.2f684bda12f69p+61, "downward", false},
+	    {0x1.284bda12f684bp-208, "downward", false},
+	    {0x1.284bda12f684bp+992, "downward", false},
+	    {0x1p-192, "toward-zero", false},
+	    {0x1p+156, "toward-zero", false},
+	    {0x1.2f684bda12f69p-83, "toward-zero", false},
+	    {0x1.284bda12f684bp+140, "toward-zero", false},
+	    {0x1.2f684bda12f69p+1006, "toward-zero", false},
+	};
+	return rows;
+}
+
+// The rows' arguments, both signs (the cube root is odd; the square root
+// of the negative ones is +0).
+inline std::vector<double> stop_test_equality_arguments()
+{
+	std::vector<double> v;
+	for (const StopTestEquality &r : stop_test_equalities()) {
+		v.push_back(r.a);
+		v.push_back(-r.a);
+	}
+	return v;
+}
+
 } // namespace tavo_args
 
 #endif

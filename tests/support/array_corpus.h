@@ -15,8 +15,9 @@ namespace tavo_args
 {
 
 // Random bit patterns, every binade of both signs, log-uniform numbers on
-// [0.5, 2], [1e-6, 1e6] and [1e-300, 1e300], the tiny cube-root arguments
-// and the switch neighbourhoods, shuffled.
+// [0.5, 2], [1e-6, 1e6] and [1e-300, 1e300], the tiny cube-root arguments,
+// the switch neighbourhoods and the arguments whose stop test meets
+// equality, shuffled.
 inline std::vector<double> array_corpus(std::uint64_t seed)
 {
 	std::vector<double> v = random_bit_patterns(seed, scaled(20000));
@@ -27,6 +28,7 @@ inline std::vector<double> array_corpus(std::uint64_t seed)
 	add(thin(tiny_cube_root_arguments()));
 	add(switch_neighbourhoods(seed + 2, static_cast<int>(scaled(8, 1)),
 	                          static_cast<int>(scaled(16))));
+	add(stop_test_equality_arguments());
 	std::mt19937_64 rng(seed + 3);
 	const double ranges[][2] = {{0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}};
 	for (const auto &r : ranges) {
