@@ -432,8 +432,9 @@ TEST_P(Kernels, NoExceptionFlagTheScalarCallsWouldNotRaise)
 	});
 }
 
-// Whether f runs to its end in a child process with traps on for `traps`.
-bool survives(int traps, const std::function<void()> &f)
+// Whether f runs to its end in a child process with traps on for `traps`
+// (used on x86-64 alone; the stack helpers below are not under ASan).
+[[maybe_unused]] bool survives(int traps, const std::function<void()> &f)
 {
 	pid_t pid = fork();
 	if (pid == 0) {
@@ -590,7 +591,7 @@ struct OwnStack {
 };
 OwnStack own;
 
-std::size_t stack_taken(StackRun run, std::size_t size)
+[[maybe_unused]] std::size_t stack_taken(StackRun run, std::size_t size)
 {
 	own.page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 	own.size = (size + own.page - 1) / own.page * own.page;
@@ -658,7 +659,7 @@ TEST_P(Kernels, StackWithinTheDocumentedBounds)
 // What a thread's stack holds before its start routine runs (glibc keeps
 // the thread's descriptor and static TLS there): measured on a thread of
 // ample stack, from the top of the stack to the start routine's frame.
-std::size_t thread_overhead()
+[[maybe_unused]] std::size_t thread_overhead()
 {
 	static std::size_t overhead;
 	pthread_t t;
