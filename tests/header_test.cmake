@@ -8,16 +8,13 @@ set(source ${SOURCE_DIR}/tests/header/use.c)
 set(flags -fsyntax-only -Wall -Wextra -Werror -pedantic-errors
 	-I${SOURCE_DIR}/src)
 set(checked)
-foreach(std c89 c99 c11 c17)
-	execute_process(COMMAND ${C_COMPILER} -std=${std} ${flags} -x c ${source}
-		RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-	if(NOT rc EQUAL 0)
-		message(FATAL_ERROR "roots.h as ${std}:\n${out}${err}")
+foreach(std c89 c99 c11 c17 c++98 c++03 c++11 c++14 c++17 c++20)
+	if(std MATCHES "^c\\+\\+")
+		set(compile ${CXX_COMPILER} -x c++)
+	else()
+		set(compile ${C_COMPILER} -x c)
 	endif()
-	list(APPEND checked ${std})
-endforeach()
-foreach(std c++98 c++03 c++11 c++14 c++17 c++20)
-	execute_process(COMMAND ${CXX_COMPILER} -std=${std} ${flags} -x c++ ${source}
+	execute_process(COMMAND ${compile} -std=${std} ${flags} ${source}
 		RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 	if(NOT rc EQUAL 0)
 		message(FATAL_ERROR "roots.h as ${std}:\n${out}${err}")
