@@ -42,7 +42,7 @@ inline constexpr std::size_t wide = 8 * vectors;
 
 /* The lanes of a positive normal number, as arrays.cpp sorts them out. */
 template <class W>
-TAVO_LANES_INLINE typename W::M positive_normal(typename W::D v)
+TAVO_LANES_INLINE typename W::M positive_normal(const typename W::D &v)
 {
 	return W::ge(v, W::set(least_normal)) &
 	       W::le(v, W::set(greatest_finite));
@@ -51,8 +51,8 @@ TAVO_LANES_INLINE typename W::M positive_normal(typename W::D v)
 /* The first guess (iteration.h): x times the factor chosen for it, one
  * multiplication. */
 template <class W>
-TAVO_LANES_INLINE typename W::D first_guess(typename W::D x, double above_one,
-                                            double below_one)
+TAVO_LANES_INLINE typename W::D first_guess(const typename W::D &x,
+                                            double above_one, double below_one)
 {
 	typename W::D factor = W::blend(W::gt(x, W::set(1.0)),
 	                                W::set(below_one), W::set(above_one));
@@ -84,7 +84,8 @@ TAVO_LANES_INLINE void first_guesses(const typename W::D *x,
 /* The correction of one pass, cbrt_pass's or sqrt_pass's (iteration.h),
  * lane by lane. */
 template <class W, bool cube>
-TAVO_LANES_INLINE typename W::D pass_delta(typename W::D g, typename W::D x)
+TAVO_LANES_INLINE typename W::D pass_delta(const typename W::D &g,
+                                           const typename W::D &x)
 {
 	if (cube)
 		return W::third(W::sub(g, W::div(x, W::mul(g, g))));
@@ -94,8 +95,9 @@ TAVO_LANES_INLINE typename W::D pass_delta(typename W::D g, typename W::D x)
 /* another_pass in the lanes of m: |delta| >= g * 2^-52 with the updated g,
  * false for a NaN. */
 template <class W>
-TAVO_LANES_INLINE typename W::M
-another_pass_lanes(typename W::M m, typename W::D delta, typename W::D next)
+TAVO_LANES_INLINE typename W::M another_pass_lanes(typename W::M m,
+                                                   const typename W::D &delta,
+                                                   const typename W::D &next)
 {
 	return W::mask_ge(m, W::abs(delta), W::mul(next, W::set(eps)));
 }
@@ -145,8 +147,8 @@ TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
 
 /* is_below, lane by lane, in the lanes of m. */
 template <class W>
-TAVO_LANES_INLINE typename W::M lanes_below(typename W::M m, typename W::D x,
-                                            typename W::D g)
+TAVO_LANES_INLINE typename W::M
+lanes_below(typename W::M m, const typename W::D &x, const typename W::D &g)
 {
 	return W::mask_ieq(m, W::as_int(x), W::isub(W::as_int(g), W::iset(1)));
 }

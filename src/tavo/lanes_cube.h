@@ -56,7 +56,7 @@ constexpr int mid_classes = 32;
  * M = ceil(2^39 / d) < 2^32: exact while v (M d - 2^39) < 2^39, and
  * M d - 2^39 is 112, 37 and 262. */
 template <class W, int d>
-TAVO_LANES_INLINE typename W::I divide_small(typename W::I v)
+TAVO_LANES_INLINE typename W::I divide_small(const typename W::I &v)
 {
 	static_assert(d == 150 || d == 225 || d == 450);
 	constexpr long long m = ((1ll << 39) + d - 1) / d;
@@ -67,7 +67,8 @@ TAVO_LANES_INLINE typename W::I divide_small(typename W::I v)
 /* 128 log2(g^3 / x) from the fixed-point logarithms, as cube_over_x
  * (plan.h), lane by lane. */
 template <class W>
-TAVO_LANES_INLINE typename W::I cube_over_x(typename W::I lg, typename W::I lx)
+TAVO_LANES_INLINE typename W::I cube_over_x(const typename W::I &lg,
+                                            const typename W::I &lx)
 {
 	using namespace plan;
 	return W::isub(W::isub(W::iadd(lg, W::iadd(lg, lg)), lx),
@@ -75,7 +76,8 @@ TAVO_LANES_INLINE typename W::I cube_over_x(typename W::I lg, typename W::I lx)
 }
 
 /* log2_fixed (plan.h) of positive normal numbers. */
-template <class W> TAVO_LANES_INLINE typename W::I log2_fixed(typename W::D v)
+template <class W>
+TAVO_LANES_INLINE typename W::I log2_fixed(const typename W::D &v)
 {
 	return W::template shr<45>(W::as_int(v));
 }
@@ -83,7 +85,8 @@ template <class W> TAVO_LANES_INLINE typename W::I log2_fixed(typename W::D v)
 /* The work full_pairs_left (plan.h) counts from r = cube_over_x: r itself,
  * or, from an estimate below the root, what the first pass throws it to;
  * chosen with no branch, lane by lane. */
-template <class W> TAVO_LANES_INLINE typename W::I work_left(typename W::I r)
+template <class W>
+TAVO_LANES_INLINE typename W::I work_left(const typename W::I &r)
 {
 	using namespace plan;
 	typename W::I from_below =
@@ -97,7 +100,8 @@ template <class W> TAVO_LANES_INLINE typename W::I work_left(typename W::I r)
  * clamped to the last class.
  */
 template <class W>
-TAVO_LANES_INLINE typename W::I full_class(typename W::D g, typename W::D x)
+TAVO_LANES_INLINE typename W::I full_class(const typename W::D &g,
+                                           const typename W::D &x)
 {
 	return W::imin(divide_small<W, plan::cube_drop>(work_left<W>(
 	                   cube_over_x<W>(log2_fixed<W>(g), log2_fixed<W>(x)))),
@@ -105,7 +109,8 @@ TAVO_LANES_INLINE typename W::I full_class(typename W::D g, typename W::D x)
 }
 
 /* The lanes of magnitudes in [mid_low, mid_high). */
-template <class W> TAVO_LANES_INLINE typename W::M in_middle(typename W::D x)
+template <class W>
+TAVO_LANES_INLINE typename W::M in_middle(const typename W::D &x)
 {
 	return W::ge(x, W::set(mid_low)) & W::lt(x, W::set(mid_high));
 }

@@ -24,27 +24,41 @@ namespace
 constexpr std::size_t blind_vectors = 16;
 
 /* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
- * into vectors; absent or finished jobs' lanes are not going, at
- * g = x = 1.  (AVX-512's gathers measured no faster here.) */
+ * into vectors, one vector at a time through a buffer of its lanes (a
+ * frame the size of one vector, not of the group's); absent or finished
+ * jobs' lanes are not going, at g = x = 1.  (AVX-512's gathers measured no
+ * faster here.) */
 template <class W>
 TAVO_LANES_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
                                  std::size_t m, typename W::D *g,
                                  typename W::D *x, typename W::M *going)
 {
-	using M = typename W::M;
-	alignas(64) double tg[wide], tx[wide];
-	for (std::size_t k = 0; k < vectors; ++k)
-		going[k] = 0;
-	for (std::size_t l = 0; l < wide; ++l) {
-		bool on = lane_going(jobs, o, m, l);
-		tg[l] = on ? jobs[o[l]].g : 1.0;
-		tx[l] = on ? jobs[o[l]].x : 1.0;
-		going[l / 8] =
-		    static_cast<M>(going[l / 8] | (on ? 1u << (l % 8) : 0u));
-	}
 	for (std::size_t k = 0; k < vectors; ++k) {
-		g[k] = W::load(tg + 8 * k);
-		x[k] = W::load(tx + 8 * k);
+		alignas(64) double tg[8], tx[8];
+		unsigned on_lanes = 0;
+		for (std::size_t i = 0; i < 8; ++i) {
+			std::size_t l = 8 * k + i;
+			bool on = lane_going(jobs, o, m, l);
+			tg[i] = on ? jobs[o[l]].g : 1.0;
+			tx[i] = on ? jobs[o[l]].x : 1.0;
+			on_lanes |= on ? 1u << i : 0u;
+		}
+		going[k] = static_cast<typename W::M>(on_lanes);
+		g[k] = W::load(tg);
+		x[k] = W::load(tx);
+	}
+}
+
+/* The estimates of the lanes back into the jobs, vector by vector. */
+template <class W>
+TAVO_LANES_INLINE void store_jobs(Job *jobs, const std::uint16_t *o,
+                                  std::size_t m, const typename W::D *g)
+{
+	for (std::size_t k = 0; 8 * k < m; ++k) {
+		alignas(64) double t[8];
+		W::store(t, g[k]);
+		keep_estimates(jobs, o + 8 * k,
+		               std::min<std::size_t>(8, m - 8 * k), t);
 	}
 }
 
@@ -58,10 +72,7 @@ TAVO_LANES void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 		typename W::M going[vectors];
 		load_jobs<W>(jobs, o, m, g, x, going);
 		lockstep_passes<W, cube>(g, x, going, false);
-		alignas(64) double t[wide];
-		for (std::size_t k = 0; k < vectors; ++k)
-			W::store(t + 8 * k, g[k]);
-		keep_estimates(jobs, o, m, t);
+		store_jobs<W>(jobs, o, m, g);
 	}
 }
 
@@ -91,8 +102,8 @@ TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
  */
 template <class W, std::size_t group, bool any_below>
 TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
-                                    typename W::I last_count, std::size_t live,
-                                    int from, int until)
+                                    const typename W::I &last_count,
+                                    std::size_t live, int from, int until)
 {
 	using M = typename W::M;
 	for (int s = from; s < until; ++s) {

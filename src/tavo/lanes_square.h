@@ -30,9 +30,9 @@ constexpr std::size_t long_vectors = 2 * vectors;
  * estimate and the argument, both positive and normal, and the lanes where
  * it asks for a jump: still going, and at least 2. */
 template <class W>
-TAVO_LANES_INLINE typename W::M jump_room(typename W::D g, typename W::D x,
-                                          typename W::M going,
-                                          typename W::I &last)
+TAVO_LANES_INLINE typename W::M
+jump_room(const typename W::D &g, const typename W::D &x, typename W::M going,
+          typename W::I &last)
 {
 	typename W::I eg = W::template shr<52>(W::as_int(g));
 	typename W::I ex = W::template shr<52>(W::as_int(x));
@@ -47,8 +47,9 @@ TAVO_LANES_INLINE typename W::M jump_room(typename W::D g, typename W::D x,
 /* sqrt_start's jump, rounding to nearest or upward: `last` halvings if the
  * last of them is one. */
 template <class W>
-TAVO_LANES_INLINE typename W::D jump(typename W::D g, typename W::D x,
-                                     typename W::M can, typename W::I last)
+TAVO_LANES_INLINE typename W::D jump(const typename W::D &g,
+                                     const typename W::D &x, typename W::M can,
+                                     const typename W::I &last)
 {
 	/* 2^-last, exactly: last <= 506. */
 	typename W::D scale =
@@ -61,38 +62,37 @@ TAVO_LANES_INLINE typename W::D jump(typename W::D g, typename W::D x,
 
 /* v * (2^52 - 1), modulo 2^64 as in sqrt_downward_passes. */
 template <class W>
-TAVO_LANES_INLINE typename W::I times_step_less_one(typename W::I v)
+TAVO_LANES_INLINE typename W::I times_step_less_one(const typename W::I &v)
 {
 	return W::isub(W::template shl<52>(v), v);
 }
 
 /* sqrt_downward_passes (roots.cpp) on the bit patterns. */
 template <class W>
-TAVO_LANES_INLINE typename W::I downward_halvings(typename W::I b,
-                                                  typename W::I n)
+TAVO_LANES_INLINE typename W::I downward_halvings(const typename W::I &b,
+                                                  const typename W::I &n)
 {
 	using I = typename W::I;
 	using M = typename W::M;
 	const I step = W::iset(1ll << 52);
 	I fraction = W::iand(b, W::isub(step, W::iset(1)));
-	I to_power = W::isub(step, fraction);
 	M power = W::ieq(fraction, W::izero());
+	/* The steps up to the power of two (none from it). */
+	I to = W::maskz_imov(static_cast<M>(~power), W::isub(step, fraction));
 	/* Short of the power of two: n steps of 2^52 - 1. */
-	M before = static_cast<M>(~power & W::igt(to_power, n));
-	I short_of = W::isub(b, times_step_less_one<W>(n));
+	M before = static_cast<M>(~power & W::igt(to, n));
 	/* Past it (or from it): to the power, then halvings. */
-	I to = W::maskz_imov(static_cast<M>(~power), to_power);
 	I past = W::isub(W::isub(b, times_step_less_one<W>(to)),
 	                 W::template shl<52>(W::isub(n, to)));
-	return W::iblend(before, past, short_of);
+	return W::iblend(before, past, W::isub(b, times_step_less_one<W>(n)));
 }
 
 /* sqrt_start's jump, rounding downward or toward zero: checked at the
  * first and the last pass of the run. */
 template <class W>
-TAVO_LANES_INLINE typename W::D jump_downward(typename W::D g, typename W::D x,
-                                              typename W::M can,
-                                              typename W::I last)
+TAVO_LANES_INLINE typename W::D
+jump_downward(const typename W::D &g, const typename W::D &x, typename W::M can,
+              const typename W::I &last)
 {
 	typename W::D g_last =
 	    W::as_double(downward_halvings<W>(W::as_int(g), last));
@@ -119,19 +119,22 @@ TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
 	first_guesses<W, V>(x, going, 0.25, 4.0, g);
 	/* The first pass, then the jump where there is one to make. */
 	lockstep_passes<W, false, V>(g, x, going, true);
-	typename W::I last[V];
-	typename W::M can[V];
+	/* The room for a jump is asked twice, whether any lane has one and
+	 * then for the jump itself, rather than kept for every vector. */
 	unsigned any = 0;
 	for (std::size_t k = 0; k < V; ++k) {
-		can[k] = jump_room<W>(g[k], x[k], going[k], last[k]);
-		any |= can[k];
+		typename W::I last;
+		any |= jump_room<W>(g[k], x[k], going[k], last);
 	}
 	if (any) {
 		const bool down = rounds_down();
-		for (std::size_t k = 0; k < V; ++k)
-			g[k] =
-			    down ? jump_downward<W>(g[k], x[k], can[k], last[k])
-			         : jump<W>(g[k], x[k], can[k], last[k]);
+		for (std::size_t k = 0; k < V; ++k) {
+			typename W::I last;
+			typename W::M can =
+			    jump_room<W>(g[k], x[k], going[k], last);
+			g[k] = down ? jump_downward<W>(g[k], x[k], can, last)
+			            : jump<W>(g[k], x[k], can, last);
+		}
 	}
 	lockstep_passes<W, false, V>(g, x, going, false);
 }
