@@ -126,6 +126,12 @@ inline bool never_runs()
 	return false;
 }
 
+/* And one that runs everywhere. */
+inline bool always_runs()
+{
+	return true;
+}
+
 constexpr Kernel absent_kernel(const char *name)
 {
 	return Kernel{.name = name,
@@ -162,6 +168,9 @@ inline void keep_estimates(Job *jobs, const std::uint16_t *o, std::size_t m,
 extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;
+/* Not in the list: the AVX-512 kernel's algorithm in plain C++, which the
+ * tests and the benchmark run on every machine. */
+extern const Kernel emulated_kernel;
 
 /* Best first; the last, portable, runs everywhere. */
 std::span<const Kernel *const> kernels();
