@@ -11,9 +11,10 @@
  * so that every machine runs it, in the portable words at least.
  *
  * Included after one words header, which gives TAVO_LANES (the attributes
- * of the lanes' functions: their instruction set) and TAVO_LANES_INLINE
- * (the same, inlined where they run, so that their vectors stay in
- * registers).  Everything is in an unnamed namespace: each file that
+ * of the lanes' functions: their instruction set), TAVO_LANES_INLINE (the
+ * same, inlined where they run, so that their vectors stay in registers)
+ * and TAVO_LANES_UNROLL(n) (the unrolling of a loop over the vectors of a
+ * group).  Everything is in an unnamed namespace: each file that
  * includes it instantiates it for its own words.
  */
 #ifndef TAVO_LANES_H
@@ -26,7 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(TAVO_LANES) || !defined(TAVO_LANES_INLINE)
+#if !defined(TAVO_LANES) || !defined(TAVO_LANES_INLINE) ||                     \
+    !defined(TAVO_LANES_UNROLL)
 #error "include a words header first"
 #endif
 
@@ -133,7 +135,7 @@ TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
 	for (;;) {
 		unsigned any = 0;
 		trace_round<W, V>(going);
-#pragma GCC unroll 16
+		TAVO_LANES_UNROLL(16)
 		for (std::size_t k = 0; k < V; ++k) {
 			typename W::D delta = pass_delta<W, cube>(g[k], x[k]);
 			g[k] = W::mask_sub(g[k], going[k], g[k], delta);

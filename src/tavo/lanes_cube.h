@@ -37,7 +37,7 @@ TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
 	unsigned ended = 0;
 	for (int r = 0; r < rounds; ++r) {
 		trace_round<W>(in);
-#pragma GCC unroll 8
+		TAVO_LANES_UNROLL(8)
 		for (std::size_t k = 0; k < vectors; ++k) {
 			typename W::D delta = pass_delta<W, true>(g[k], x[k]);
 			typename W::D next = W::sub(g[k], delta);

@@ -108,7 +108,7 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
 	using M = typename W::M;
 	for (int s = from; s < until; ++s) {
 		const M last_making = W::igt(last_count, W::iset(s));
-#pragma GCC unroll 16
+		TAVO_LANES_UNROLL(16)
 		for (std::size_t k = 0; k < group; ++k) {
 			if (k >= live)
 				break;

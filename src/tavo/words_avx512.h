@@ -15,7 +15,8 @@
  *
  * Everything here needs AVX-512 F and only that; TAVO_AVX512 is defined
  * where the compiler can target it, and TAVO_LANES and TAVO_LANES_INLINE
- * give the lanes' functions that target.  A file includes one set of
+ * give the lanes' functions that target (TAVO_LANES_UNROLL, their loops'
+ * unrolling).  A file includes one set of
  * words.
  */
 #ifndef TAVO_WORDS_AVX512_H
@@ -52,6 +53,10 @@
 #define TAVO_LANES TAVO_AVX512
 #define TAVO_LANES_INLINE                                                      \
 	inline __attribute__((target("avx512f"), always_inline))
+/* The loops over the vectors of a group are unrolled, n at a time, so that
+ * each vector has registers of its own. */
+#define TAVO_LANES_PRAGMA(text) _Pragma(#text)
+#define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
 namespace tavo
 {

@@ -27,6 +27,11 @@
  * vector is eight values the compiler keeps where it likes. */
 #define TAVO_LANES
 #define TAVO_LANES_INLINE inline __attribute__((always_inline))
+/* And the loops over the vectors of a group are left as loops: vectors in
+ * memory gain nothing from unrolling, and each copy of the loop's body would
+ * take temporaries of its own in the frame (a long array's blind passes
+ * twice the stack with 16 copies, at -O3). */
+#define TAVO_LANES_UNROLL(n)
 
 namespace tavo
 {
