@@ -110,7 +110,7 @@ jump_downward(const typename W::D &g, const typename W::D &x, typename W::M can,
  * scalar operations (the exponents and the downward closed form on the bit
  * patterns, in 64-bit integer lanes).  Lanes not going hold x = 1 and keep
  * g = 1; `going` is used up.  As in sqrt_start, the direction is asked only
- * when some lane has a jump to make.
+ * when some lane has a jump to make, and a vector with none makes none.
  */
 template <class W, std::size_t V>
 TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
@@ -119,22 +119,17 @@ TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
 	first_guesses<W, V>(x, going, 0.25, 4.0, g);
 	/* The first pass, then the jump where there is one to make. */
 	lockstep_passes<W, false, V>(g, x, going, true);
-	/* The room for a jump is asked twice, whether any lane has one and
-	 * then for the jump itself, rather than kept for every vector. */
-	unsigned any = 0;
+	/* The direction is asked at the first vector that has a jump. */
+	int down = -1;
 	for (std::size_t k = 0; k < V; ++k) {
 		typename W::I last;
-		any |= jump_room<W>(g[k], x[k], going[k], last);
-	}
-	if (any) {
-		const bool down = rounds_down();
-		for (std::size_t k = 0; k < V; ++k) {
-			typename W::I last;
-			typename W::M can =
-			    jump_room<W>(g[k], x[k], going[k], last);
-			g[k] = down ? jump_downward<W>(g[k], x[k], can, last)
-			            : jump<W>(g[k], x[k], can, last);
-		}
+		typename W::M can = jump_room<W>(g[k], x[k], going[k], last);
+		if (!can)
+			continue;
+		if (down < 0)
+			down = rounds_down();
+		g[k] = down ? jump_downward<W>(g[k], x[k], can, last)
+		            : jump<W>(g[k], x[k], can, last);
 	}
 	lockstep_passes<W, false, V>(g, x, going, false);
 }
