@@ -392,33 +392,89 @@ TEST(ArrayWork, ArrayFunctionsTakeTheBestKernel)
 } // namespace
 
 // The AVX-512 kernel packs the positive arguments of a mixed block into
-// full groups (its compress does it in one instruction): an array of both
-// signs takes about half the lockstep rounds of the same magnitudes all
-// positive, where lanes of negatives would otherwise ride along idle.
+// full groups (its compress does it in one instruction), and so does the
+// emulated kernel, its algorithm in plain C++: an array of both signs takes
+// about half the lockstep rounds of the same magnitudes all positive, where
+// lanes of negatives would otherwise ride along idle.
 TEST(ArrayWork, SquareRootPacksPositiveArgumentsOfMixedBlocks)
 {
-	const tavo::Kernel *packing = nullptr;
-	for (const tavo::Kernel *k : tavo_test::runnable_kernels())
-		if (std::string(k->name) == "avx512")
-			packing = k;
-	if (!packing)
+	for (const tavo::Kernel *packing : tavo_test::runnable_kernels()) {
+		if (std::string(packing->name) != "avx512" &&
+		    std::string(packing->name) != "emulated")
+			continue;
+		const auto mixed = log_uniform(1e-6, 1e6, 4096, 37, true);
+		std::vector<double> positive(mixed.size());
+		for (std::size_t i = 0; i < mixed.size(); ++i)
+			positive[i] = std::fabs(mixed[i]);
+		auto rounds = [&](const std::vector<double> &args) {
+			const auto out =
+			    traced(tavo::square_roots, *packing, args);
+			long r = tavo_trace::count(Kind::round);
+			EXPECT_EQ(failures_against_scalar(args, out,
+			                                  _TavoSquareRoot,
+			                                  packing->name),
+			          0);
+			return r;
+		};
+		in_every_mode([&](const Mode &) {
+			long all = rounds(positive), half = rounds(mixed);
+			EXPECT_LE(10 * half, 6 * all)
+			    << packing->name << ": " << half
+			    << " rounds of both signs, " << all
+			    << " all positive";
+		});
+	}
+}
+
+// The emulated kernel is the AVX-512 kernel's algorithm on the same lanes,
+// in plain C++: where AVX-512 runs, the two make the same steps, pass by
+// pass with the same estimates, on chunks of every kind (blocks near 1, the
+// middle range, far jobs with blind runs, square roots in blocks and
+// packed), and also when the planned runs and the sure passes overshoot and
+// are redone.
+TEST(ArrayWork, EmulatedKernelWorksAsTheAvx512Kernel)
+{
+	if (!tavo::avx512_kernel.runs_here())
 		GTEST_SKIP() << "no AVX-512 here";
-	const auto mixed = log_uniform(1e-6, 1e6, 4096, 37, true);
-	std::vector<double> positive(mixed.size());
-	for (std::size_t i = 0; i < mixed.size(); ++i)
-		positive[i] = std::fabs(mixed[i]);
-	auto rounds = [&](const std::vector<double> &args) {
-		const auto out = traced(tavo::square_roots, *packing, args);
-		long r = tavo_trace::count(Kind::round);
-		EXPECT_EQ(failures_against_scalar(args, out, _TavoSquareRoot,
-		                                  packing->name),
-		          0);
-		return r;
-	};
-	in_every_mode([&](const Mode &) {
-		long all = rounds(positive), half = rounds(mixed);
-		EXPECT_LE(10 * half, 6 * all)
-		    << half << " rounds of both signs, " << all
-		    << " all positive";
-	});
+	auto args = log_uniform(1e-300, 1e300, 1500, 43, true);
+	for (double lo : {0x1p-5, 1e-6})
+		for (double v : log_uniform(lo, 1.0 / lo, 700, 47, lo < 1e-3))
+			args.push_back(v);
+	for (double v : tavo_args::array_corpus(53))
+		if (args.size() < 6000)
+			args.push_back(v);
+	const Roots roots[] = {tavo::cube_roots, tavo::square_roots};
+	for (int extra : {0, 7})
+		for (Roots r : roots)
+			in_every_mode([&](const Mode &) {
+				tavo_trace::extra_blind_passes = extra;
+				tavo_trace::extra_sure_passes = extra;
+				traced(r, tavo::avx512_kernel, args);
+				const auto want = tavo_trace::steps;
+				traced(r, tavo::emulated_kernel, args);
+				const auto &got = tavo_trace::steps;
+				tavo_trace::extra_blind_passes = 0;
+				tavo_trace::extra_sure_passes = 0;
+				ASSERT_EQ(got.size(), want.size());
+				long differ = 0;
+				for (std::size_t i = 0; i < got.size(); ++i)
+					if ((got[i].kind != want[i].kind ||
+					     got[i].passes != want[i].passes ||
+					     !same_bits(got[i].value,
+					                want[i].value)) &&
+					    differ++ < 5)
+						ADD_FAILURE()
+						    << "step " << i << ": "
+						    << static_cast<int>(
+						           got[i].kind)
+						    << " " << got[i].passes
+						    << " " << hex(got[i].value)
+						    << ", AVX-512 "
+						    << static_cast<int>(
+						           want[i].kind)
+						    << " " << want[i].passes
+						    << " "
+						    << hex(want[i].value);
+				EXPECT_EQ(differ, 0);
+			});
 }

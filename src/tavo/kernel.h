@@ -14,9 +14,12 @@
  *
  * Adding a kernel: one file defining its Kernel, one line in the list in
  * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).  A kernel that
- * takes more than its passes over may keep those parts in files of their
- * own beside it, with a header of the words in lanes they share (AVX-512:
- * kernel_avx512.h, kernel_avx512_cube.cpp, kernel_avx512_square.cpp).
+ * takes more than its passes over is the lanes' algorithm (lanes.h,
+ * lanes_passes.h, lanes_cube.h, lanes_square.h) instantiated for a set of
+ * words of its instruction set: a words header (words_avx512.h) and the
+ * file of its Kernel (kernel_avx512.cpp).  The emulated words
+ * (words_emulated.h, kernel_emulated.cpp) run that algorithm in plain C++
+ * on every machine, outside the list, for the tests.
  */
 #ifndef TAVO_KERNEL_H
 #define TAVO_KERNEL_H
@@ -126,6 +129,12 @@ inline bool never_runs()
 	return false;
 }
 
+/* And one that runs everywhere. */
+inline bool always_runs()
+{
+	return true;
+}
+
 constexpr Kernel absent_kernel(const char *name)
 {
 	return Kernel{.name = name,
@@ -162,6 +171,9 @@ inline void keep_estimates(Job *jobs, const std::uint16_t *o, std::size_t m,
 extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;
+/* Not in the list: the AVX-512 kernel's algorithm in plain C++, which the
+ * tests and the benchmark run on every machine. */
+extern const Kernel emulated_kernel;
 
 /* Best first; the last, portable, runs everywhere. */
 std::span<const Kernel *const> kernels();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The array kernels of the library's list, for the kernel tests: each a
-// parameter of its own (EachKernel), so that a kernel added to the list is
-// tested with no edit and one the processor does not run is named as
-// skipped; and those this processor runs.
+// The array kernels of the library's list and the emulated kernel (the
+// AVX-512 kernel's algorithm in plain C++, not in the list, run everywhere),
+// for the kernel tests: each a parameter of its own (EachKernel), so that a
+// kernel added to the list is tested with no edit and one the processor
+// does not run is named as skipped; and those this processor runs.
 #ifndef TAVO_TESTS_RUNNABLE_KERNELS_H
 #define TAVO_TESTS_RUNNABLE_KERNELS_H
 
@@ -17,10 +18,19 @@
 namespace tavo_test
 {
 
+// Every kernel a test may run: the list's, then the emulated one.
+inline std::vector<const tavo::Kernel *> every_kernel()
+{
+	std::vector<const tavo::Kernel *> v(tavo::kernels().begin(),
+	                                    tavo::kernels().end());
+	v.push_back(&tavo::emulated_kernel);
+	return v;
+}
+
 inline std::vector<const tavo::Kernel *> runnable_kernels()
 {
 	std::vector<const tavo::Kernel *> v;
-	for (const tavo::Kernel *k : tavo::kernels())
+	for (const tavo::Kernel *k : every_kernel())
 		if (k->runs_here())
 			v.push_back(k);
 	return v;
@@ -67,11 +77,10 @@ inline void PrintTo(const Kernel *k, std::ostream *os)
 } // namespace tavo
 
 // The tests of a fixture derived from EachKernel, once for each kernel of
-// the list, named after it.
+// the list and the emulated one, named after it.
 #define TAVO_EVERY_KERNEL(fixture)                                             \
 	INSTANTIATE_TEST_SUITE_P(                                              \
-	    List, fixture,                                                     \
-	    testing::ValuesIn(tavo::kernels().begin(), tavo::kernels().end()), \
+	    List, fixture, testing::ValuesIn(tavo_test::every_kernel()),       \
 	    [](const testing::TestParamInfo<const tavo::Kernel *> &info) {     \
 		    return std::string(info.param->name);                      \
 	    })

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+/*
+ * The iteration's words in lanes, over a set of words W (words_avx512.h,
+ * words_emulated.h): vectors of W::lanes doubles (W::D) or 64-bit integers
+ * (W::I), and masks of a bit a lane (W::M).  Each function here mirrors a
+ * word of iteration.h lane by lane, with the scalar operations in the same
+ * order and the caller's rounding mode; the division by 3 is W::third,
+ * which gives the divide's bits.  The algorithm the kernel built on them
+ * runs (its full and blind passes, lanes_passes.h; its cube roots,
+ * lanes_cube.h; its square roots, lanes_square.h) is the same for every W,
+ * so that every machine runs it, in the portable words at least.
+ *
+ * Included after one words header, which gives TAVO_LANES (the attributes
+ * of the lanes' functions: their instruction set), TAVO_LANES_INLINE (the
+ * same, inlined where they run, so that their vectors stay in registers)
+ * and TAVO_LANES_UNROLL(n) (the unrolling of a loop over the vectors of a
+ * group).  Everything is in an unnamed namespace: each file that
+ * includes it instantiates it for its own words.
+ */
+#ifndef TAVO_LANES_H
+#define TAVO_LANES_H
+
+#include "iteration.h"
+#include "kernel.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#if !defined(TAVO_LANES) || !defined(TAVO_LANES_INLINE) ||                     \
+    !defined(TAVO_LANES_UNROLL)
+#error "include a words header first"
+#endif
+
+namespace tavo::lanes
+{
+namespace
+{
+
+/* Vectors run side by side in the full passes: 8 of 8 lanes cover a pass's
+ * latency with the divider starting one vector every 4 cycles. */
+inline constexpr std::size_t vectors = 8;
+inline constexpr std::size_t wide = 8 * vectors;
+
+/* The lanes of a positive normal number, as arrays.cpp sorts them out. */
+template <class W>
+TAVO_LANES_INLINE typename W::M positive_normal(const typename W::D &v)
+{
+	return W::ge(v, W::set(least_normal)) &
+	       W::le(v, W::set(greatest_finite));
+}
+
+/* The first guess (iteration.h): x times the factor chosen for it, one
+ * multiplication. */
+template <class W>
+TAVO_LANES_INLINE typename W::D first_guess(const typename W::D &x,
+                                            double above_one, double below_one)
+{
+	typename W::D factor = W::blend(W::gt(x, W::set(1.0)),
+	                                W::set(below_one), W::set(above_one));
+	return W::mul(x, factor);
+}
+
+/* The lanes of vector k that hold one of `count` elements (the first
+ * min(8, count - 8k)). */
+template <class W>
+TAVO_LANES_INLINE typename W::M lanes_held(std::size_t count, std::size_t k)
+{
+	std::size_t here =
+	    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
+	return static_cast<typename W::M>((1u << here) - 1);
+}
+
+/* The first guesses of the lanes `in` of V vectors, as first_guess; the
+ * others hold g = 1 (their x is 1). */
+template <class W, std::size_t V = vectors>
+TAVO_LANES_INLINE void first_guesses(const typename W::D *x,
+                                     const typename W::M *in, double above_one,
+                                     double below_one, typename W::D *g)
+{
+	for (std::size_t k = 0; k < V; ++k)
+		g[k] = W::blend(in[k], W::set(1.0),
+		                first_guess<W>(x[k], above_one, below_one));
+}
+
+/* The correction of one pass, cbrt_pass's or sqrt_pass's (iteration.h),
+ * lane by lane. */
+template <class W, bool cube>
+TAVO_LANES_INLINE typename W::D pass_delta(const typename W::D &g,
+                                           const typename W::D &x)
+{
+	if (cube)
+		return W::third(W::sub(g, W::div(x, W::mul(g, g))));
+	return W::mul(W::sub(g, W::div(x, g)), W::set(0.5));
+}
+
+/* another_pass in the lanes of m: |delta| >= g * 2^-52 with the updated g,
+ * false for a NaN. */
+template <class W>
+TAVO_LANES_INLINE typename W::M another_pass_lanes(typename W::M m,
+                                                   const typename W::D &delta,
+                                                   const typename W::D &next)
+{
+	return W::mask_ge(m, W::abs(delta), W::mul(next, W::set(eps)));
+}
+
+/* The trace of one round of passes in V vectors: the lanes making it. */
+template <class W, std::size_t V = vectors>
+TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
+{
+#ifdef TAVO_TRACED
+	long making = 0;
+	for (std::size_t k = 0; k < V; ++k)
+		making += W::popcount(lanes[k]);
+	TAVO_TRACE(round, making, 0.0);
+#endif
+}
+
+/*
+ * Full passes on the lanes of V vectors still going, each lane exactly
+ * cbrt_pass or sqrt_pass and another_pass, until every stop test has ended
+ * them (or just one round, `once`); a lane that has stopped keeps its
+ * estimate.  The arithmetic runs in every lane, and the last subtraction,
+ * masked, writes only the lanes still going (one operation where a blend
+ * would make two: measured 3 % faster near 1 with AVX-512); the AVX2
+ * kernel blends.  Compilers may compute a masked operation in all lanes
+ * and blend, so masks are no guard against exceptions.  A lane with no
+ * element holds g = x = 1, whose passes are exact; one that has stopped
+ * repeats the pass after its last, whose operands lie near the root.
+ */
+template <class W, bool cube, std::size_t V = vectors>
+TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
+                                       typename W::M *going, bool once)
+{
+	for (;;) {
+		unsigned any = 0;
+		trace_round<W, V>(going);
+		TAVO_LANES_UNROLL(16)
+		for (std::size_t k = 0; k < V; ++k) {
+			typename W::D delta = pass_delta<W, cube>(g[k], x[k]);
+			g[k] = W::mask_sub(g[k], going[k], g[k], delta);
+			going[k] = another_pass_lanes<W>(going[k], delta, g[k]);
+			any |= going[k];
+		}
+		if (!any || once)
+			return;
+	}
+}
+
+/* is_below, lane by lane, in the lanes of m. */
+template <class W>
+TAVO_LANES_INLINE typename W::M
+lanes_below(typename W::M m, const typename W::D &x, const typename W::D &g)
+{
+	return W::mask_ieq(m, W::as_int(x), W::isub(W::as_int(g), W::iset(1)));
+}
+
+} // namespace
+} // namespace tavo::lanes
+
+#endif /* TAVO_LANES_H */

@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: MIT
+/*
+ * The lanes' cube roots straight from the arguments, over a set of words W
+ * (lanes.h): blocks near 1 (cube_near_one), the magnitudes of
+ * [2^-20, 2^35) sorted by the full passes they have left (cube_mid), and
+ * the far jobs' first pass, stop test and plan (cube_far), each with the
+ * operations the array code makes in scalar code for them.
+ */
+#ifndef TAVO_LANES_CUBE_H
+#define TAVO_LANES_CUBE_H
+
+#include "lanes.h"
+#include "plan.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace tavo::lanes
+{
+namespace
+{
+
+/*
+ * `rounds` cube-root passes in every lane with no stop test and no mask,
+ * as lockstep_passes makes them.  They are the lanes' own passes if every
+ * stop test of the lanes `in` asked for another, and then true; false when
+ * some lane's ended among them (or met a NaN), and the caller starts the
+ * group over.  A lane not in `in` holds g = x = 1, whose passes are exact.
+ * The loop carries no mask from pass to pass, so that the divides follow
+ * each other as fast as the divider takes them.
+ */
+template <class W>
+TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
+                                   const typename W::M *in, int rounds)
+{
+	unsigned ended = 0;
+	for (int r = 0; r < rounds; ++r) {
+		trace_round<W>(in);
+		TAVO_LANES_UNROLL(8)
+		for (std::size_t k = 0; k < vectors; ++k) {
+			typename W::D delta = pass_delta<W, true>(g[k], x[k]);
+			typename W::D next = W::sub(g[k], delta);
+			ended |=
+			    in[k] & ~another_pass_lanes<W>(in[k], delta, next);
+			g[k] = next;
+		}
+	}
+	return ended == 0;
+}
+
+/* The sort's classes: full passes left, one a class, the last one open. */
+constexpr int mid_classes = 32;
+
+/* v / d for 0 <= v < 2^20 and d = 150, 225 or 450, as (v * M) >> 39 with
+ * M = ceil(2^39 / d) < 2^32: exact while v (M d - 2^39) < 2^39, and
+ * M d - 2^39 is 112, 37 and 262. */
+template <class W, int d>
+TAVO_LANES_INLINE typename W::I divide_small(const typename W::I &v)
+{
+	static_assert(d == 150 || d == 225 || d == 450);
+	constexpr long long m = ((1ll << 39) + d - 1) / d;
+	static_assert(m < (1ll << 32) && (m * d - (1ll << 39)) < (1ll << 19));
+	return W::template shr<39>(W::mul_low32(v, W::iset(m)));
+}
+
+/* 128 log2(g^3 / x) from the fixed-point logarithms, as cube_over_x
+ * (plan.h), lane by lane. */
+template <class W>
+TAVO_LANES_INLINE typename W::I cube_over_x(const typename W::I &lg,
+                                            const typename W::I &lx)
+{
+	using namespace plan;
+	return W::isub(W::isub(W::iadd(lg, W::iadd(lg, lg)), lx),
+	               W::iset(2 * 1023 * fixed));
+}
+
+/* log2_fixed (plan.h) of positive normal numbers. */
+template <class W>
+TAVO_LANES_INLINE typename W::I log2_fixed(const typename W::D &v)
+{
+	return W::template shr<45>(W::as_int(v));
+}
+
+/* The work full_pairs_left (plan.h) counts from r = cube_over_x: r itself,
+ * or, from an estimate below the root, what the first pass throws it to;
+ * chosen with no branch, lane by lane. */
+template <class W>
+TAVO_LANES_INLINE typename W::I work_left(const typename W::I &r)
+{
+	using namespace plan;
+	typename W::I from_below =
+	    W::imax(W::isub(W::iset(-log2_27), W::iadd(r, r)), W::izero());
+	return W::mask_imov(r, W::ilt(r, W::izero()), from_below);
+}
+
+/*
+ * The full passes left of the lanes of positive normal x and first guess
+ * g, as full_pairs_left estimates them but counted in single passes, and
+ * clamped to the last class.
+ */
+template <class W>
+TAVO_LANES_INLINE typename W::I full_class(const typename W::D &g,
+                                           const typename W::D &x)
+{
+	return W::imin(divide_small<W, plan::cube_drop>(work_left<W>(
+	                   cube_over_x<W>(log2_fixed<W>(g), log2_fixed<W>(x)))),
+	               W::iset(mid_classes - 1));
+}
+
+/* The lanes of magnitudes in [mid_low, mid_high). */
+template <class W>
+TAVO_LANES_INLINE typename W::M in_middle(const typename W::D &x)
+{
+	return W::ge(x, W::set(mid_low)) & W::lt(x, W::set(mid_high));
+}
+
+/*
+ * The start of a group's full passes: the passes that every lane of it
+ * surely makes, untested (sure_passes), from its least class c: a class
+ * c >= 1 makes c + 6 full passes at least, class 0 three (measured on
+ * 3 * 10^6 arguments of [2^-20, 2^35), each class within c + 6 and c + 8).
+ * Should a stop test end among them after all, the group starts over from
+ * its first guesses with every pass tested.
+ */
+template <class W>
+TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
+                                  const typename W::M *in, long least_class)
+{
+	int sure = least_class == 0 ? 2 : static_cast<int>(least_class) + 5;
+#ifdef TAVO_TRACED
+	sure += trace::extra_sure_passes();
+#endif
+	if (!sure_passes<W>(g, x, in, sure)) {
+		TAVO_TRACE(redo, 0, 0.0);
+		first_guesses<W>(x, in, 0.125, 8.0, g);
+	}
+}
+
+template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
+{
+	typename W::D v[vectors], x[vectors], g[vectors];
+	typename W::M going[vectors];
+	unsigned near = 0xff;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		v[k] = W::loadu(a + 8 * k);
+		x[k] = W::abs(v[k]);
+		near &= W::ge(x[k], W::set(near_one_low)) &
+		        W::le(x[k], W::set(near_one_high));
+	}
+	if (near != 0xff)
+		return false;
+	for (std::size_t k = 0; k < vectors; ++k) {
+		g[k] = first_guess<W>(x[k], 0.125, 8.0);
+		going[k] = 0xff;
+	}
+	lockstep_passes<W, true>(g, x, going, false);
+	/* The root takes the argument's sign, as the negation gives it. */
+	for (std::size_t k = 0; k < vectors; ++k)
+		W::storeu(root + 8 * k, W::or_sign(g[k], v[k]));
+	return true;
+}
+
+/*
+ * The cube roots of the arguments of magnitude in [2^-20, 2^35), in three
+ * steps, after the whole blocks near 1, which go straight through.  First
+ * the class of each argument taken, the full passes it has left, computed
+ * in lanes.  Then a counting sort of their magnitudes and places by class,
+ * its counters kept four times over (element i counts in copy i % 4) so
+ * that a run of equal classes makes no chain of increments in memory.  Then
+ * full passes from the first guess on the sorted lists, `wide` lanes at a
+ * time: lanes of one class stop at about the same pass.  Nothing is
+ * computed that raises a flag the scalar calls would not: the comparisons
+ * are quiet, first guesses are taken of such magnitudes only (exact and
+ * normal), and the lanes past the list hold g = x = 1.
+ */
+template <class W>
+TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
+                         std::uint64_t *rest, MidLists lists)
+{
+	using D = typename W::D;
+	using M = typename W::M;
+	constexpr int copies = 4;
+	static_assert(wide == 64, "a word of `rest` a block");
+	/* The elements taken, a bit each, a word a block (n <= 512). */
+	std::uint64_t taken[512 / wide];
+	clear(taken);
+	for (std::size_t b = 0; b < n; b += wide) {
+		if (n - b >= wide && cube_near_one<W>(a + b, root + b)) {
+			TAVO_TRACE(near_one, 0, 0.0);
+			rest[b / wide] = 0;
+			continue;
+		}
+		std::uint64_t others = 0;
+		for (std::size_t v = b; v < std::min(n, b + wide); v += 8) {
+			const M present = lanes_held<W>(n - v, 0);
+			D x = W::abs(W::maskz_loadu(present, a + v));
+			M take = present & in_middle<W>(x);
+			others |=
+			    static_cast<std::uint64_t>(present & ~take & 0xff)
+			    << (v - b);
+			taken[b / wide] |= static_cast<std::uint64_t>(take)
+			                   << (v - b);
+			if (!take)
+				continue;
+			x = W::blend(take, W::set(1.0), x);
+			W::mask_store_bytes(
+			    lists.of + v, take,
+			    full_class<W>(first_guess<W>(x, 0.125, 8.0), x));
+		}
+		rest[b / wide] = others;
+	}
+
+	/* The elements taken, in turn: a whole block by a plain loop. */
+	auto each = [&](auto &&f) __attribute__((always_inline))
+	{
+		for (std::size_t w = 0; w < 512 / wide; ++w) {
+			if (taken[w] == ~std::uint64_t{0}) {
+				for (std::size_t i = wide * w;
+				     i < wide * w + wide; ++i)
+					f(i);
+				continue;
+			}
+			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1)
+				f(wide * w +
+				  static_cast<std::size_t>(__builtin_ctzll(t)));
+		}
+	};
+	/* start[c * copies + i % copies]: class c, copy i % 4 */
+	std::uint16_t start[mid_classes * copies];
+	clear(start);
+	each(
+	    [&](std::size_t i) { ++start[lists.of[i] * copies + i % copies]; });
+	const std::size_t m = starts_from_counts(start, mid_classes * copies);
+	/* Where each class begins in the sorted list. */
+	std::uint16_t class_start[mid_classes];
+	for (int c = 0; c < mid_classes; ++c)
+		class_start[c] = start[c * copies];
+	/* Each placed by its class. */
+	each([&](std::size_t i) {
+		std::uint16_t p = start[lists.of[i] * copies + i % copies]++;
+		double ai = a[i];
+		lists.x[p] = __builtin_fabs(ai);
+		lists.at[p] =
+		    static_cast<std::uint16_t>(i | (bits(ai) >> 63) << 15);
+	});
+
+	for (std::size_t first = 0; first < m; first += wide) {
+		D x[vectors], g[vectors];
+		M in[vectors], going[vectors];
+		/* lanes_held and first_guesses written out: with them this
+		 * loop measured 4 % slower on [1e-6, 1e6] (GCC 12, AVX-512). */
+		for (std::size_t k = 0; k < vectors; ++k) {
+			std::size_t l = first + 8 * k;
+			std::size_t here =
+			    m > l ? std::min<std::size_t>(8, m - l) : 0;
+			in[k] = going[k] = static_cast<M>((1u << here) - 1);
+			x[k] = W::mask_loadu(W::set(1.0), in[k], lists.x + l);
+			g[k] = W::blend(in[k], W::set(1.0),
+			                first_guess<W>(x[k], 0.125, 8.0));
+		}
+		/* The group's first lane has its least class. */
+		int c = mid_classes - 1;
+		while (class_start[c] > first)
+			--c;
+		sure_start<W>(g, x, in, c);
+		lockstep_passes<W, true>(g, x, going, false);
+		/* The root takes the argument's sign, as the negation gives
+		 * it. */
+		for (std::size_t k = 0; k < vectors && in[k]; ++k) {
+			typename W::I at =
+			    W::load_u16(lists.at + first + 8 * k);
+			typename W::I sign =
+			    W::template shl<63>(W::template shr<15>(at));
+			W::scatter(root, in[k], W::iand(at, W::iset(0x7fff)),
+			           W::as_double(W::ior(W::as_int(g[k]), sign)));
+		}
+	}
+}
+
+/*
+ * The far cube-root jobs of up to 64 elements, as arrays.cpp makes them in
+ * `one` and plan_blind, eight lanes at a time: every operation of theirs,
+ * in the same order and mode, on the lanes that compute it there, and
+ * lanes that do not compute it hold 1 (exact).  The plan's integers are
+ * the same fixed-point logarithms (plan.h) in 64-bit lanes.
+ */
+template <class W>
+TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
+                                std::uint64_t *todo, Job *jobs,
+                                std::uint8_t *pairs, Direction &direction)
+{
+	using namespace plan;
+	using D = typename W::D;
+	using I = typename W::I;
+	using M = typename W::M;
+	const D one = W::set(1.0);
+	const I zero = W::izero();
+	std::size_t m = 0;
+	std::uint64_t left = 0;
+	alignas(64) double bx[8], bg[8];
+	alignas(64) std::int64_t bblind[8], bpairs[8];
+	for (std::size_t v = 0; v < 64; v += 8) {
+		const M asked = static_cast<M>(*todo >> v);
+		if (!asked)
+			continue;
+		D av = W::maskz_loadu(asked, a + first + v);
+		D abs_a = W::blend(asked, one, W::abs(av));
+		/* cbrt_is_tiny, then the scaling. */
+		D guess_if_small = W::mul(abs_a, W::set(8.0));
+		M tiny = W::mask_eq(
+		    asked, W::mul(guess_if_small, guess_if_small), W::zero());
+		D x = W::mask_mul(abs_a, tiny, abs_a, W::set(tiny_scale_up));
+		/* Jobs here: positive normal, outside the middle range. */
+		M take = asked & positive_normal<W>(x) &
+		         static_cast<M>(~in_middle<W>(x));
+		left |= static_cast<std::uint64_t>(asked & ~take & 0xff) << v;
+		if (!take)
+			continue;
+		x = W::blend(take, one, x);
+		D g = W::blend(take, one, first_guess<W>(x, 0.125, 8.0));
+		/* The first pass, as cbrt_iterate makes it. */
+		D delta = pass_delta<W, true>(g, x);
+		g = W::sub(g, delta);
+		M going = another_pass_lanes<W>(take, delta, g);
+		/* plan_blind: the passes surely far, less the checked one and
+		 * the reserve. */
+		I lg = log2_fixed<W>(g), lx = log2_fixed<W>(x);
+		I cube = cube_over_x<W>(lg, lx);
+		I room = W::isub(cube, W::iset(1 + blind_threshold));
+		I blind = divide_small<W, cube_drop>(W::imax(room, zero));
+		M plan = W::mask_igt(going, blind, zero);
+		/* Is the next pass a far pass, and of which kind?  To nearest
+		 * and upward the count says it is, with g - q = g (plan_blind
+		 * says why); rounding down the pass's own quotient tells. */
+		M run = plan, below = 0;
+		if (plan && direction.down()) {
+			D gp = W::blend(plan, one, g);
+			D xp = W::blend(plan, one, x);
+			D d = W::sub(gp, W::div(xp, W::mul(gp, gp)));
+			M same = W::mask_eq(plan, d, gp);
+			below =
+			    lanes_below<W>(static_cast<M>(plan & ~same), d, gp);
+			/* The run of zero quotients, from g^2 / x. */
+			I over =
+			    W::isub(W::isub(W::iadd(lg, lg), lx),
+			            W::iset(1023 * fixed + underflow_bound +
+			                    zero_margin));
+			I zeros =
+			    divide_small<W, square_drop>(W::imax(over, zero));
+			M none = W::mask_ieq(same, zeros, zero);
+			/* Those make the few such passes first: left to the
+			 * array code. */
+			left |= static_cast<std::uint64_t>(none) << v;
+			take = static_cast<M>(take & ~none);
+			blind = W::mask_imin(blind, same, blind, zeros);
+			run = static_cast<M>((same & ~none) | below);
+		}
+#ifdef TAVO_TRACED
+		blind = W::mask_iadd(blind, run, blind,
+		                     W::iset(trace::extra_blind_passes()));
+#endif
+		blind = W::maskz_imin(run, blind, W::iset(max_blind));
+		W::store(bx, x);
+		W::store(bg, g);
+		W::istore(bblind, blind);
+		/* full_pairs_left, for the jobs with no run. */
+		W::istore(bpairs,
+		          divide_small<W, 2 * cube_drop>(work_left<W>(cube)));
+		const unsigned negative = W::ilt(W::as_int(av), zero);
+		for (unsigned t = take; t != 0; t &= t - 1) {
+			const unsigned l =
+			    static_cast<unsigned>(__builtin_ctz(t));
+			pairs[m] = static_cast<std::uint8_t>(
+			    std::min<std::int64_t>(bpairs[l], 255));
+			jobs[m++] = {
+			    .x = bx[l],
+			    .g = bg[l],
+			    .blind = static_cast<std::int16_t>(bblind[l]),
+			    .index = static_cast<std::uint16_t>(first + v + l),
+			    .done = !(going >> l & 1),
+			    .lands_below = (below >> l & 1) != 0,
+			    .scaled = (tiny >> l & 1) != 0,
+			    .negative = (negative >> l & 1) != 0};
+		}
+	}
+	*todo = left;
+	return m;
+}
+
+} // namespace
+} // namespace tavo::lanes
+
+#endif /* TAVO_LANES_CUBE_H */

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+/*
+ * The lanes' full and blind passes of the jobs the array code makes
+ * (kernel.h: cube_full, square_full, blind), and the division by 3 they
+ * make, over a set of words W (lanes.h).
+ */
+#ifndef TAVO_LANES_PASSES_H
+#define TAVO_LANES_PASSES_H
+
+#include "lanes.h"
+#include "plan.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace tavo::lanes
+{
+namespace
+{
+
+/* Vectors run side by side by the blind passes, whose four dependent
+ * operations have no divide: 16, in half of AVX-512's 32 registers. */
+constexpr std::size_t blind_vectors = 16;
+
+/* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
+ * into vectors, one vector at a time through a buffer of its lanes (a
+ * frame the size of one vector, not of the group's); absent or finished
+ * jobs' lanes are not going, at g = x = 1.  (AVX-512's gathers measured no
+ * faster here.) */
+template <class W>
+TAVO_LANES_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
+                                 std::size_t m, typename W::D *g,
+                                 typename W::D *x, typename W::M *going)
+{
+	for (std::size_t k = 0; k < vectors; ++k) {
+		alignas(64) double tg[8], tx[8];
+		unsigned on_lanes = 0;
+		for (std::size_t i = 0; i < 8; ++i) {
+			std::size_t l = 8 * k + i;
+			bool on = lane_going(jobs, o, m, l);
+			tg[i] = on ? jobs[o[l]].g : 1.0;
+			tx[i] = on ? jobs[o[l]].x : 1.0;
+			on_lanes |= on ? 1u << i : 0u;
+		}
+		going[k] = static_cast<typename W::M>(on_lanes);
+		g[k] = W::load(tg);
+		x[k] = W::load(tx);
+	}
+}
+
+/* The estimates of the lanes back into the jobs, vector by vector. */
+template <class W>
+TAVO_LANES_INLINE void store_jobs(Job *jobs, const std::uint16_t *o,
+                                  std::size_t m, const typename W::D *g)
+{
+	for (std::size_t k = 0; 8 * k < m; ++k) {
+		alignas(64) double t[8];
+		W::store(t, g[k]);
+		keep_estimates(jobs, o + 8 * k,
+		               std::min<std::size_t>(8, m - 8 * k), t);
+	}
+}
+
+template <class W, bool cube>
+TAVO_LANES void full(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	for (std::size_t first = 0; first < n; first += wide) {
+		std::size_t m = std::min(wide, n - first);
+		const std::uint16_t *o = order + first;
+		typename W::D g[vectors], x[vectors];
+		typename W::M going[vectors];
+		load_jobs<W>(jobs, o, m, g, x, going);
+		lockstep_passes<W, cube>(g, x, going, false);
+		store_jobs<W>(jobs, o, m, g);
+	}
+}
+
+template <class W>
+TAVO_LANES void cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	full<W, true>(jobs, order, n);
+}
+
+template <class W>
+TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
+                            std::size_t n)
+{
+	full<W, false>(jobs, order, n);
+}
+
+/*
+ * Blind passes s = from .. until - 1 of the first `live` vectors, where
+ * `until` is the largest count of vector live - 1: every lane before it
+ * has a count at least as large (they are sorted by decreasing count), so
+ * only that vector's lanes are masked, each making pass s while its count
+ * (in `last_count`) exceeds s and keeping its estimate past it (the
+ * comparison is on integers; the arithmetic runs in every lane, on
+ * estimates that stay normal, above 2^-1000, as a run leaves them).  p(g),
+ * the double below g for a lane that lands below, is g less `below` (1 or
+ * 0) on the bit pattern, where any lane of the group lands below.
+ */
+template <class W, std::size_t group, bool any_below>
+TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
+                                    const typename W::I &last_count,
+                                    std::size_t live, int from, int until)
+{
+	using M = typename W::M;
+	for (int s = from; s < until; ++s) {
+		const M last_making = W::igt(last_count, W::iset(s));
+		TAVO_LANES_UNROLL(16)
+		for (std::size_t k = 0; k < group; ++k) {
+			if (k >= live)
+				break;
+			typename W::D p = g[k];
+			if (any_below)
+				p = W::as_double(W::isub(
+				    W::as_int(g[k]), W::iload(below + 8 * k)));
+			M making = k + 1 == live ? last_making : M(0xff);
+			g[k] = W::mask_sub(g[k], making, g[k], W::third(p));
+		}
+	}
+}
+
+/*
+ * The blind passes of the jobs in `order`, by decreasing count, `group`
+ * vectors at a time: each lane makes its own count of passes.  The group
+ * runs in stretches, each up to the largest count of the last vector still
+ * going, which then leaves the loop: the vectors finish last to first.  So
+ * the loop is left once a vector rather than once a lane, and runs the
+ * vectors still going side by side.  Never inlined: a call of a few jobs
+ * (a short array's) takes the frame of a small group.
+ */
+template <class W, std::size_t group>
+[[gnu::noinline]] TAVO_LANES void
+blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	for (std::size_t first = 0; first < n; first += 8 * group) {
+		std::size_t m = std::min(8 * group, n - first);
+		const std::uint16_t *o = order + first;
+		alignas(64) double buf[8];
+		alignas(64) std::int64_t below[8 * group], count[8];
+		bool any_below = false;
+		typename W::D g[group];
+		/* Absent lanes: g = 1, no pass. */
+		for (std::size_t k = 0; k < group; ++k) {
+			for (std::size_t i = 0; i < 8; ++i) {
+				std::size_t l = 8 * k + i;
+				bool in = l < m;
+				buf[i] = in ? jobs[o[l]].g : 1.0;
+				below[l] = in && jobs[o[l]].lands_below;
+				any_below |= below[l] != 0;
+			}
+			g[k] = W::load(buf);
+		}
+		int done = 0;
+		for (std::size_t live = (m + 7) / 8; live > 0; --live) {
+			const std::size_t v = 8 * (live - 1);
+			for (std::size_t i = 0; i < 8; ++i)
+				count[i] = v + i < m ? jobs[o[v + i]].blind : 0;
+			const int until = static_cast<int>(count[0]);
+			const typename W::I last_count = W::iload(count);
+			if (any_below)
+				blind_passes<W, group, true>(
+				    g, below, last_count, live, done, until);
+			else
+				blind_passes<W, group, false>(
+				    g, below, last_count, live, done, until);
+			done = std::max(done, until);
+		}
+		for (std::size_t k = 0; 8 * k < m; ++k) {
+			W::store(buf, g[k]);
+			for (std::size_t i = 0; i < 8 && 8 * k + i < m; ++i)
+				jobs[o[8 * k + i]].g = buf[i];
+		}
+	}
+}
+
+template <class W>
+TAVO_LANES void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
+                      bool)
+{
+	/* A short array's chunk holds at most 32 jobs: 4 vectors. */
+	if (n <= 32)
+		blind_groups<W, 4>(jobs, order, n);
+	else
+		blind_groups<W, blind_vectors>(jobs, order, n);
+}
+
+/* q[i] = d[i] / 3 as the passes compute it (W::third). */
+template <class W>
+TAVO_LANES void thirds(std::size_t n, const double *d, double *q, bool, bool)
+{
+	for (std::size_t i = 0; i < n; i += 8) {
+		typename W::M present = lanes_held<W>(n - i, 0);
+		W::mask_storeu(q + i, present,
+		               W::third(W::maskz_loadu(present, d + i)));
+	}
+}
+
+} // namespace
+} // namespace tavo::lanes
+
+#endif /* TAVO_LANES_PASSES_H */
