@@ -173,6 +173,7 @@ extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;
 /* Not in the list: the AVX-512 kernel's algorithm in plain C++, which the
  * tests and the benchmark run on every machine. */
+/* Built into the tests' and the benchmark's archives only (CMakeLists.txt). */
 extern const Kernel emulated_kernel;
 
 /* Best first; the last, portable, runs everywhere. */

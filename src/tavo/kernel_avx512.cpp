@@ -22,9 +22,7 @@
 
 #ifdef TAVO_AVX512
 
-#include "lanes_cube.h"
-#include "lanes_passes.h"
-#include "lanes_square.h"
+#include "lanes_kernel.h"
 
 namespace tavo
 {
@@ -42,20 +40,8 @@ using W = Avx512Words;
 
 } // namespace
 
-extern const Kernel avx512_kernel = {
-    .name = "avx512",
-    .block = lanes::wide,
-    .runs_here = has_avx512,
-    .blind = lanes::blind<W>,
-    .cube_full = lanes::cube_full<W>,
-    .square_full = lanes::square_full<W>,
-    .cube_near_one = lanes::cube_near_one<W>,
-    .cube_mid = lanes::cube_mid<W>,
-    .cube_far = lanes::cube_far<W>,
-    .square_lanes = lanes::square_lanes<W>,
-    .thirds = lanes::thirds<W>,
-    .thirds_from = third::least_blind_dividend,
-};
+extern const Kernel avx512_kernel = lanes::kernel<W>(
+    "avx512", has_avx512, lanes::thirds<W>, third::least_blind_dividend);
 
 } // namespace tavo
 

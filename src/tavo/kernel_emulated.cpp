@@ -12,9 +12,7 @@
 #include "kernel.h"
 #include "words_emulated.h"
 
-#include "lanes_cube.h"
-#include "lanes_passes.h"
-#include "lanes_square.h"
+#include "lanes_kernel.h"
 
 namespace tavo
 {
@@ -25,19 +23,9 @@ using W = EmulatedWords;
 
 } // namespace
 
-extern const Kernel emulated_kernel = {
-    .name = "emulated",
-    .block = lanes::wide,
-    .runs_here = always_runs,
-    .blind = lanes::blind<W>,
-    .cube_full = lanes::cube_full<W>,
-    .square_full = lanes::square_full<W>,
-    .cube_near_one = lanes::cube_near_one<W>,
-    .cube_mid = lanes::cube_mid<W>,
-    .cube_far = lanes::cube_far<W>,
-    .square_lanes = lanes::square_lanes<W>,
-    .thirds = nullptr,
-    .thirds_from = 0.0,
-};
+/* Its division by 3 is the divide itself: nothing for the kernel test of
+ * divisions to check. */
+extern const Kernel emulated_kernel =
+    lanes::kernel<W>("emulated", always_runs, nullptr, 0.0);
 
 } // namespace tavo
