@@ -172,8 +172,8 @@ extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;
 /* Not in the list: the AVX-512 kernel's algorithm in plain C++, which the
- * tests and the benchmark run on every machine. */
-/* Built into the tests' and the benchmark's archives only (CMakeLists.txt). */
+ * tests and the benchmark run on every machine; built into their archives
+ * only, not into the libraries (CMakeLists.txt). */
 extern const Kernel emulated_kernel;
 
 /* Best first; the last, portable, runs everywhere. */
