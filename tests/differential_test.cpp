@@ -17,6 +17,7 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -113,9 +114,17 @@ TEST(Differential, RandomBitPatterns)
 TEST(Differential, EveryBinadeBothSigns)
 {
 	const std::uint64_t s = tavo_args::seed();
-	compare_all(tavo_args::thin(tavo_args::every_binade(
-	                s + 1, static_cast<int>(tavo_args::scaled(8)))),
-	            s);
+	const auto args = tavo_args::thin(tavo_args::every_binade(
+	    s + 1, static_cast<int>(tavo_args::scaled(8))));
+	// Thinned for emulation or not, the list keeps both signs about
+	// evenly (the thinning once kept only positive ones at even divisors).
+	const auto negative = std::count_if(
+	    args.begin(), args.end(), [](double a) { return std::signbit(a); });
+	EXPECT_NEAR(static_cast<double>(negative) /
+	                static_cast<double>(args.size()),
+	            0.5, 0.1)
+	    << negative << " negative of " << args.size();
+	compare_all(args, s);
 }
 
 TEST(Differential, SwitchNeighbourhoods)

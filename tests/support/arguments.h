@@ -3,6 +3,7 @@
 #ifndef TAVO_TESTS_ARGUMENTS_H
 #define TAVO_TESTS_ARGUMENTS_H
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -34,14 +35,21 @@ inline std::uint64_t seed()
 	return 0x5eed2026ull;
 }
 
-// Every TAVO_TEST_DIVISOR-th element of v (all of it natively).  Applied to
-// the per-binade lists, which hold at least 12 arguments a binade, it still
-// leaves one in every binade for divisors up to 12.
+// One element of every TAVO_TEST_DIVISOR of v (all of it natively).
+// Applied to the per-binade lists, which hold at least 12 arguments a
+// binade, it still leaves one in every binade for divisors up to 12.  An
+// even stride would take indices of one parity alone, and a list that
+// alternates the sign from element to element (every_binade) would lose
+// its negative half; so with an even divisor every second pick is the
+// element after the stride's.
 inline std::vector<double> thin(const std::vector<double> &v)
 {
+	constexpr std::size_t d = TAVO_TEST_DIVISOR;
 	std::vector<double> out;
-	for (std::size_t i = 0; i < v.size(); i += TAVO_TEST_DIVISOR)
-		out.push_back(v[i]);
+	for (std::size_t k = 0; k * d < v.size(); ++k) {
+		std::size_t i = k * d + (d % 2 == 0 ? k % 2 : 0);
+		out.push_back(v[std::min(i, v.size() - 1)]);
+	}
 	return out;
 }
 
