@@ -171,6 +171,14 @@ template <std::size_t capacity> class FullPassGroups
       public:
 	static constexpr int classes = 16, copies = 4;
 
+	/* The counters zeroed by loops (clear), not `= {}`: riscv64's GCC
+	 * makes that a call to memset. */
+	FullPassGroups()
+	{
+		for (auto &sizes : size_)
+			clear(sizes);
+	}
+
 	void add(std::size_t k, int pairs_left)
 	{
 		int c = std::min(pairs_left, classes - 1);
@@ -216,7 +224,7 @@ template <std::size_t capacity> class FullPassGroups
 
       private:
 	std::uint8_t of_[capacity];
-	std::uint16_t size_[classes][copies] = {};
+	std::uint16_t size_[classes][copies];
 };
 
 } // namespace tavo

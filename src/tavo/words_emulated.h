@@ -23,10 +23,13 @@
 #error "one set of words per file"
 #endif
 
-/* No instruction set of their own; inlined where they run, so that a
- * vector is eight values the compiler keeps where it likes. */
+/* No instruction set of their own.  The lanes' functions are left to the
+ * compiler to inline or not: forced inline, as the AVX-512 words are, they
+ * made this file one of the project's slowest to compile (21 s under the
+ * sanitizers), for a kernel that is not shipped and whose speed and frames
+ * promise nothing. */
 #define TAVO_LANES
-#define TAVO_LANES_INLINE inline __attribute__((always_inline))
+#define TAVO_LANES_INLINE inline
 /* And the loops over the vectors of a group are left as loops: vectors in
  * memory gain nothing from unrolling, and each copy of the loop's body would
  * take temporaries of its own in the frame (a long array's blind passes
