@@ -37,9 +37,9 @@
 #define TAVO_API
 #endif
 
-/* The functions cannot throw: noexcept from C++11 on, the empty dynamic
- * exception specification before it (C++17 deprecates that form and C++20
- * removes it, so it is never used there).  They are not declared const or
+/* The functions cannot throw: noexcept from C++11 on, an empty throw()
+ * list before it (C++17 deprecates that form and C++20 removes it, so it
+ * is never used there).  They are not declared const or
  * pure (__attribute__((const))): their result depends on the caller's
  * rounding mode, which a compiler could not see, and might then reuse a
  * result computed in another mode. */
