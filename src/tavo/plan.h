@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace tavo
 {
@@ -60,14 +61,19 @@ void plan_blind(Job &j, Direction &direction);
 void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
                           std::uint16_t *on);
 
-/* An array of counters or flags zeroed, by a loop that stays one: an
- * initializer `= {}` of a few hundred bytes is a call to memset in some
- * compilers' code, and the library calls nothing (the build keeps the
- * compilers from turning this loop into that call too). */
+/* An array of counters or flags zeroed (an array of arrays too), by a
+ * loop that stays one: an initializer `= {}` of a hundred bytes or more is
+ * a call to memset in some compilers' code (riscv64's GCC, clang), and the
+ * library calls nothing (the build keeps the compilers from turning this
+ * loop into that call too). */
 template <class T, std::size_t n> inline void clear(T (&a)[n])
 {
-	for (std::size_t i = 0; i < n; ++i)
-		a[i] = 0;
+	for (T &e : a) {
+		if constexpr (std::is_array_v<T>)
+			clear(e);
+		else
+			e = 0;
+	}
 }
 
 /* A counting sort's counts turned into the starts of their runs, in
@@ -171,12 +177,9 @@ template <std::size_t capacity> class FullPassGroups
       public:
 	static constexpr int classes = 16, copies = 4;
 
-	/* The counters zeroed by loops (clear), not `= {}`: riscv64's GCC
-	 * makes that a call to memset. */
 	FullPassGroups()
 	{
-		for (auto &sizes : size_)
-			clear(sizes);
+		clear(size_);
 	}
 
 	void add(std::size_t k, int pairs_left)
