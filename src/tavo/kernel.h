@@ -16,8 +16,9 @@
  * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).  A kernel that
  * takes more than its passes over is the lanes' algorithm (lanes.h,
  * lanes_passes.h, lanes_cube.h, lanes_square.h) instantiated for a set of
- * words of its instruction set: a words header (words_avx512.h) and the
- * file of its Kernel (kernel_avx512.cpp).  The emulated words
+ * words of its instruction set: a words header (words_avx512.h,
+ * words_avx2.h) and the file of its Kernel (kernel_avx512.cpp,
+ * kernel_avx2.cpp).  The emulated words
  * (words_emulated.h, kernel_emulated.cpp) run that algorithm in plain C++
  * on every machine, outside the list, for the tests.
  */

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 /*
  * The iteration's words in lanes, over a set of words W (words_avx512.h,
- * words_emulated.h): vectors of W::lanes doubles (W::D) or 64-bit integers
- * (W::I), and masks of a bit a lane (W::M).  Each function here mirrors a
+ * words_avx2.h, words_emulated.h): vectors of eight lanes of doubles (W::D)
+ * or 64-bit integers (W::I), and masks of a lane each (W::M: a bit a lane
+ * in a mask register, or a vector of all-ones lanes, as the set has; the
+ * operators & | ^ ~ act on them, W::mask_bits and W::mask_of turn them into
+ * and from eight bits, W::any tells whether any lane is held).  Each
+ * function here mirrors a
  * word of iteration.h lane by lane, with the scalar operations in the same
  * order and the caller's rounding mode; the division by 3 is W::third,
  * which gives the divide's bits.  The algorithm the kernel built on them
@@ -37,10 +41,15 @@ namespace tavo::lanes
 namespace
 {
 
-/* Vectors run side by side in the full passes: 8 of 8 lanes cover a pass's
- * latency with the divider starting one vector every 4 cycles. */
-inline constexpr std::size_t vectors = 8;
-inline constexpr std::size_t wide = 8 * vectors;
+/* Vectors run side by side in the full passes, as many as cover a pass's
+ * latency with the divider busy (the words' choice), and the lanes of such
+ * a group. */
+template <class W> inline constexpr std::size_t vectors = W::vectors;
+template <class W> inline constexpr std::size_t wide = 8 * vectors<W>;
+
+/* The elements of a block: a word of bits an element, as cube_mid tells
+ * the array code what it left, and the blocks cube_near_one takes. */
+inline constexpr std::size_t block = 64;
 
 /* The lanes of a positive normal number, as arrays.cpp sorts them out. */
 template <class W>
@@ -68,12 +77,12 @@ TAVO_LANES_INLINE typename W::M lanes_held(std::size_t count, std::size_t k)
 {
 	std::size_t here =
 	    count > 8 * k ? std::min<std::size_t>(8, count - 8 * k) : 0;
-	return static_cast<typename W::M>((1u << here) - 1);
+	return W::first(static_cast<unsigned>(here));
 }
 
 /* The first guesses of the lanes `in` of V vectors, as first_guess; the
  * others hold g = 1 (their x is 1). */
-template <class W, std::size_t V = vectors>
+template <class W, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE void first_guesses(const typename W::D *x,
                                      const typename W::M *in, double above_one,
                                      double below_one, typename W::D *g)
@@ -105,7 +114,7 @@ TAVO_LANES_INLINE typename W::M another_pass_lanes(typename W::M m,
 }
 
 /* The trace of one round of passes in V vectors: the lanes making it. */
-template <class W, std::size_t V = vectors>
+template <class W, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
 {
 #ifdef TAVO_TRACED
@@ -122,27 +131,28 @@ TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
  * them (or just one round, `once`); a lane that has stopped keeps its
  * estimate.  The arithmetic runs in every lane, and the last subtraction,
  * masked, writes only the lanes still going (one operation where a blend
- * would make two: measured 3 % faster near 1 with AVX-512); the AVX2
- * kernel blends.  Compilers may compute a masked operation in all lanes
- * and blend, so masks are no guard against exceptions.  A lane with no
- * element holds g = x = 1, whose passes are exact; one that has stopped
- * repeats the pass after its last, whose operands lie near the root.
+ * would make two: measured 3 % faster near 1 with AVX-512; where the set
+ * has no masked subtraction the word is the subtraction and a blend). Compilers
+ * may compute a masked operation in all lanes and blend, so masks are no guard
+ * against exceptions.  A lane with no element holds g = x = 1, whose passes are
+ * exact; one that has stopped repeats the pass after its last, whose operands
+ * lie near the root.
  */
-template <class W, bool cube, std::size_t V = vectors>
+template <class W, bool cube, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
                                        typename W::M *going, bool once)
 {
 	for (;;) {
-		unsigned any = 0;
+		typename W::M any = W::mask_of(0);
 		trace_round<W, V>(going);
 		TAVO_LANES_UNROLL(16)
 		for (std::size_t k = 0; k < V; ++k) {
 			typename W::D delta = pass_delta<W, cube>(g[k], x[k]);
 			g[k] = W::mask_sub(g[k], going[k], g[k], delta);
 			going[k] = another_pass_lanes<W>(going[k], delta, g[k]);
-			any |= going[k];
+			any = any | going[k];
 		}
-		if (!any || once)
+		if (!W::any(any) || once)
 			return;
 	}
 }

@@ -34,19 +34,19 @@ template <class W>
 TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
                                    const typename W::M *in, int rounds)
 {
-	unsigned ended = 0;
+	typename W::M ended = W::mask_of(0);
 	for (int r = 0; r < rounds; ++r) {
 		trace_round<W>(in);
 		TAVO_LANES_UNROLL(8)
-		for (std::size_t k = 0; k < vectors; ++k) {
+		for (std::size_t k = 0; k < vectors<W>; ++k) {
 			typename W::D delta = pass_delta<W, true>(g[k], x[k]);
 			typename W::D next = W::sub(g[k], delta);
-			ended |=
-			    in[k] & ~another_pass_lanes<W>(in[k], delta, next);
+			ended = ended | (in[k] & ~another_pass_lanes<W>(
+			                             in[k], delta, next));
 			g[k] = next;
 		}
 	}
-	return ended == 0;
+	return !W::any(ended);
 }
 
 /* The sort's classes: full passes left, one a class, the last one open. */
@@ -137,27 +137,33 @@ TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
 	}
 }
 
+/* The block's magnitudes checked first, then its groups' passes. */
 template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 {
-	typename W::D v[vectors], x[vectors], g[vectors];
-	typename W::M going[vectors];
-	unsigned near = 0xff;
-	for (std::size_t k = 0; k < vectors; ++k) {
-		v[k] = W::loadu(a + 8 * k);
-		x[k] = W::abs(v[k]);
-		near &= W::ge(x[k], W::set(near_one_low)) &
-		        W::le(x[k], W::set(near_one_high));
+	typename W::M near = W::mask_of(0xff);
+	for (std::size_t k = 0; k < block / 8; ++k) {
+		typename W::D x = W::abs(W::loadu(a + 8 * k));
+		near = near & W::ge(x, W::set(near_one_low)) &
+		       W::le(x, W::set(near_one_high));
 	}
-	if (near != 0xff)
+	if (W::mask_bits(near) != 0xff)
 		return false;
-	for (std::size_t k = 0; k < vectors; ++k) {
-		g[k] = first_guess<W>(x[k], 0.125, 8.0);
-		going[k] = 0xff;
+	static_assert(block % wide<W> == 0);
+	for (std::size_t first = 0; first < block; first += wide<W>) {
+		typename W::D v[vectors<W>], x[vectors<W>], g[vectors<W>];
+		typename W::M going[vectors<W>];
+		for (std::size_t k = 0; k < vectors<W>; ++k) {
+			v[k] = W::loadu(a + first + 8 * k);
+			x[k] = W::abs(v[k]);
+			g[k] = first_guess<W>(x[k], 0.125, 8.0);
+			going[k] = W::mask_of(0xff);
+		}
+		lockstep_passes<W, true>(g, x, going, false);
+		/* The root takes the argument's sign, as the negation gives
+		 * it. */
+		for (std::size_t k = 0; k < vectors<W>; ++k)
+			W::storeu(root + first + 8 * k, W::or_sign(g[k], v[k]));
 	}
-	lockstep_passes<W, true>(g, x, going, false);
-	/* The root takes the argument's sign, as the negation gives it. */
-	for (std::size_t k = 0; k < vectors; ++k)
-		W::storeu(root + 8 * k, W::or_sign(g[k], v[k]));
 	return true;
 }
 
@@ -181,48 +187,46 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
 	using D = typename W::D;
 	using M = typename W::M;
 	constexpr int copies = 4;
-	static_assert(wide == 64, "a word of `rest` a block");
 	/* The elements taken, a bit each, a word a block (n <= 512). */
-	std::uint64_t taken[512 / wide];
+	std::uint64_t taken[512 / block];
 	clear(taken);
-	for (std::size_t b = 0; b < n; b += wide) {
-		if (n - b >= wide && cube_near_one<W>(a + b, root + b)) {
+	for (std::size_t b = 0; b < n; b += block) {
+		if (n - b >= block && cube_near_one<W>(a + b, root + b)) {
 			TAVO_TRACE(near_one, 0, 0.0);
-			rest[b / wide] = 0;
+			rest[b / block] = 0;
 			continue;
 		}
 		std::uint64_t others = 0;
-		for (std::size_t v = b; v < std::min(n, b + wide); v += 8) {
+		for (std::size_t v = b; v < std::min(n, b + block); v += 8) {
 			const M present = lanes_held<W>(n - v, 0);
 			D x = W::abs(W::maskz_loadu(present, a + v));
 			M take = present & in_middle<W>(x);
-			others |=
-			    static_cast<std::uint64_t>(present & ~take & 0xff)
-			    << (v - b);
-			taken[b / wide] |= static_cast<std::uint64_t>(take)
-			                   << (v - b);
-			if (!take)
+			others |= std::uint64_t{W::mask_bits(present & ~take)}
+			          << (v - b);
+			taken[b / block] |= std::uint64_t{W::mask_bits(take)}
+			                    << (v - b);
+			if (!W::any(take))
 				continue;
 			x = W::blend(take, W::set(1.0), x);
 			W::mask_store_bytes(
 			    lists.of + v, take,
 			    full_class<W>(first_guess<W>(x, 0.125, 8.0), x));
 		}
-		rest[b / wide] = others;
+		rest[b / block] = others;
 	}
 
 	/* The elements taken, in turn: a whole block by a plain loop. */
 	auto each = [&](auto &&f) __attribute__((always_inline))
 	{
-		for (std::size_t w = 0; w < 512 / wide; ++w) {
+		for (std::size_t w = 0; w < 512 / block; ++w) {
 			if (taken[w] == ~std::uint64_t{0}) {
-				for (std::size_t i = wide * w;
-				     i < wide * w + wide; ++i)
+				for (std::size_t i = block * w;
+				     i < block * w + block; ++i)
 					f(i);
 				continue;
 			}
 			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1)
-				f(wide * w +
+				f(block * w +
 				  static_cast<std::size_t>(__builtin_ctzll(t)));
 		}
 	};
@@ -245,16 +249,17 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
 		    static_cast<std::uint16_t>(i | (bits(ai) >> 63) << 15);
 	});
 
-	for (std::size_t first = 0; first < m; first += wide) {
-		D x[vectors], g[vectors];
-		M in[vectors], going[vectors];
+	for (std::size_t first = 0; first < m; first += wide<W>) {
+		D x[vectors<W>], g[vectors<W>];
+		M in[vectors<W>], going[vectors<W>];
 		/* lanes_held and first_guesses written out: with them this
 		 * loop measured 4 % slower on [1e-6, 1e6] (GCC 12, AVX-512). */
-		for (std::size_t k = 0; k < vectors; ++k) {
+		for (std::size_t k = 0; k < vectors<W>; ++k) {
 			std::size_t l = first + 8 * k;
 			std::size_t here =
 			    m > l ? std::min<std::size_t>(8, m - l) : 0;
-			in[k] = going[k] = static_cast<M>((1u << here) - 1);
+			in[k] = going[k] =
+			    W::first(static_cast<unsigned>(here));
 			x[k] = W::mask_loadu(W::set(1.0), in[k], lists.x + l);
 			g[k] = W::blend(in[k], W::set(1.0),
 			                first_guess<W>(x[k], 0.125, 8.0));
@@ -267,7 +272,7 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
 		lockstep_passes<W, true>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
 		 * it. */
-		for (std::size_t k = 0; k < vectors && in[k]; ++k) {
+		for (std::size_t k = 0; k < vectors<W> && W::any(in[k]); ++k) {
 			typename W::I at =
 			    W::load_u16(lists.at + first + 8 * k);
 			typename W::I sign =
@@ -301,8 +306,8 @@ TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
 	alignas(64) double bx[8], bg[8];
 	alignas(64) std::int64_t bblind[8], bpairs[8];
 	for (std::size_t v = 0; v < 64; v += 8) {
-		const M asked = static_cast<M>(*todo >> v);
-		if (!asked)
+		const M asked = W::mask_of(static_cast<unsigned>(*todo >> v));
+		if (!W::any(asked))
 			continue;
 		D av = W::maskz_loadu(asked, a + first + v);
 		D abs_a = W::blend(asked, one, W::abs(av));
@@ -312,10 +317,9 @@ TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
 		    asked, W::mul(guess_if_small, guess_if_small), W::zero());
 		D x = W::mask_mul(abs_a, tiny, abs_a, W::set(tiny_scale_up));
 		/* Jobs here: positive normal, outside the middle range. */
-		M take = asked & positive_normal<W>(x) &
-		         static_cast<M>(~in_middle<W>(x));
-		left |= static_cast<std::uint64_t>(asked & ~take & 0xff) << v;
-		if (!take)
+		M take = asked & positive_normal<W>(x) & ~in_middle<W>(x);
+		left |= std::uint64_t{W::mask_bits(asked & ~take)} << v;
+		if (!W::any(take))
 			continue;
 		x = W::blend(take, one, x);
 		D g = W::blend(take, one, first_guess<W>(x, 0.125, 8.0));
@@ -333,14 +337,13 @@ TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
 		/* Is the next pass a far pass, and of which kind?  To nearest
 		 * and upward the count says it is, with g - q = g (plan_blind
 		 * says why); rounding down the pass's own quotient tells. */
-		M run = plan, below = 0;
-		if (plan && direction.down()) {
+		M run = plan, below = W::mask_of(0);
+		if (W::any(plan) && direction.down()) {
 			D gp = W::blend(plan, one, g);
 			D xp = W::blend(plan, one, x);
 			D d = W::sub(gp, W::div(xp, W::mul(gp, gp)));
 			M same = W::mask_eq(plan, d, gp);
-			below =
-			    lanes_below<W>(static_cast<M>(plan & ~same), d, gp);
+			below = lanes_below<W>(plan & ~same, d, gp);
 			/* The run of zero quotients, from g^2 / x. */
 			I over =
 			    W::isub(W::isub(W::iadd(lg, lg), lx),
@@ -351,10 +354,10 @@ TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
 			M none = W::mask_ieq(same, zeros, zero);
 			/* Those make the few such passes first: left to the
 			 * array code. */
-			left |= static_cast<std::uint64_t>(none) << v;
-			take = static_cast<M>(take & ~none);
+			left |= std::uint64_t{W::mask_bits(none)} << v;
+			take = take & ~none;
 			blind = W::mask_imin(blind, same, blind, zeros);
-			run = static_cast<M>((same & ~none) | below);
+			run = (same & ~none) | below;
 		}
 #ifdef TAVO_TRACED
 		blind = W::mask_iadd(blind, run, blind,
@@ -367,8 +370,12 @@ TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
 		/* full_pairs_left, for the jobs with no run. */
 		W::istore(bpairs,
 		          divide_small<W, 2 * cube_drop>(work_left<W>(cube)));
-		const unsigned negative = W::ilt(W::as_int(av), zero);
-		for (unsigned t = take; t != 0; t &= t - 1) {
+		const unsigned negative =
+		    W::mask_bits(W::ilt(W::as_int(av), zero));
+		const unsigned still = W::mask_bits(going),
+		               lands = W::mask_bits(below),
+		               scaled = W::mask_bits(tiny);
+		for (unsigned t = W::mask_bits(take); t != 0; t &= t - 1) {
 			const unsigned l =
 			    static_cast<unsigned>(__builtin_ctz(t));
 			pairs[m] = static_cast<std::uint8_t>(
@@ -378,9 +385,9 @@ TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
 			    .g = bg[l],
 			    .blind = static_cast<std::int16_t>(bblind[l]),
 			    .index = static_cast<std::uint16_t>(first + v + l),
-			    .done = !(going >> l & 1),
-			    .lands_below = (below >> l & 1) != 0,
-			    .scaled = (tiny >> l & 1) != 0,
+			    .done = !(still >> l & 1),
+			    .lands_below = (lands >> l & 1) != 0,
+			    .scaled = (scaled >> l & 1) != 0,
 			    .negative = (negative >> l & 1) != 0};
 		}
 	}

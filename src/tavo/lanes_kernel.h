@@ -24,7 +24,7 @@ constexpr Kernel kernel(const char *name, bool (*runs_here)(),
                         decltype(Kernel::thirds) thirds, double thirds_from)
 {
 	return {.name = name,
-	        .block = wide,
+	        .block = block,
 	        .runs_here = runs_here,
 	        .blind = blind<W>,
 	        .cube_full = cube_full<W>,

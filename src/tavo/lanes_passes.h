@@ -19,11 +19,7 @@ namespace tavo::lanes
 namespace
 {
 
-/* Vectors run side by side by the blind passes, whose four dependent
- * operations have no divide: 16, in half of AVX-512's 32 registers. */
-constexpr std::size_t blind_vectors = 16;
-
-/* Gathers the estimates and arguments of up to `wide` jobs listed in `o`
+/* Gathers the estimates and arguments of up to `wide<W>` jobs listed in `o`
  * into vectors, one vector at a time through a buffer of its lanes (a
  * frame the size of one vector, not of the group's); absent or finished
  * jobs' lanes are not going, at g = x = 1.  (AVX-512's gathers measured no
@@ -33,7 +29,7 @@ TAVO_LANES_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
                                  std::size_t m, typename W::D *g,
                                  typename W::D *x, typename W::M *going)
 {
-	for (std::size_t k = 0; k < vectors; ++k) {
+	for (std::size_t k = 0; k < vectors<W>; ++k) {
 		alignas(64) double tg[8], tx[8];
 		unsigned on_lanes = 0;
 		for (std::size_t i = 0; i < 8; ++i) {
@@ -43,7 +39,7 @@ TAVO_LANES_INLINE void load_jobs(const Job *jobs, const std::uint16_t *o,
 			tx[i] = on ? jobs[o[l]].x : 1.0;
 			on_lanes |= on ? 1u << i : 0u;
 		}
-		going[k] = static_cast<typename W::M>(on_lanes);
+		going[k] = W::mask_of(on_lanes);
 		g[k] = W::load(tg);
 		x[k] = W::load(tx);
 	}
@@ -65,11 +61,11 @@ TAVO_LANES_INLINE void store_jobs(Job *jobs, const std::uint16_t *o,
 template <class W, bool cube>
 TAVO_LANES void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 {
-	for (std::size_t first = 0; first < n; first += wide) {
-		std::size_t m = std::min(wide, n - first);
+	for (std::size_t first = 0; first < n; first += wide<W>) {
+		std::size_t m = std::min(wide<W>, n - first);
 		const std::uint16_t *o = order + first;
-		typename W::D g[vectors], x[vectors];
-		typename W::M going[vectors];
+		typename W::D g[vectors<W>], x[vectors<W>];
+		typename W::M going[vectors<W>];
 		load_jobs<W>(jobs, o, m, g, x, going);
 		lockstep_passes<W, cube>(g, x, going, false);
 		store_jobs<W>(jobs, o, m, g);
@@ -103,7 +99,8 @@ TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
 template <class W, std::size_t group, bool any_below>
 TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
                                     const typename W::I &last_count,
-                                    std::size_t live, int from, int until)
+                                    std::size_t live, int from, int until,
+                                    bool rounding_down)
 {
 	using M = typename W::M;
 	for (int s = from; s < until; ++s) {
@@ -116,8 +113,10 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
 			if (any_below)
 				p = W::as_double(W::isub(
 				    W::as_int(g[k]), W::iload(below + 8 * k)));
-			M making = k + 1 == live ? last_making : M(0xff);
-			g[k] = W::mask_sub(g[k], making, g[k], W::third(p));
+			M making =
+			    k + 1 == live ? last_making : W::mask_of(0xff);
+			g[k] = W::mask_sub(g[k], making, g[k],
+			                   W::third_positive(p, rounding_down));
 		}
 	}
 }
@@ -133,7 +132,7 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
  */
 template <class W, std::size_t group>
 [[gnu::noinline]] TAVO_LANES void
-blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n)
+blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 {
 	for (std::size_t first = 0; first < n; first += 8 * group) {
 		std::size_t m = std::min(8 * group, n - first);
@@ -161,11 +160,13 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n)
 			const int until = static_cast<int>(count[0]);
 			const typename W::I last_count = W::iload(count);
 			if (any_below)
-				blind_passes<W, group, true>(
-				    g, below, last_count, live, done, until);
+				blind_passes<W, group, true>(g, below,
+				                             last_count, live,
+				                             done, until, down);
 			else
 				blind_passes<W, group, false>(
-				    g, below, last_count, live, done, until);
+				    g, below, last_count, live, done, until,
+				    down);
 			done = std::max(done, until);
 		}
 		for (std::size_t k = 0; 8 * k < m; ++k) {
@@ -178,23 +179,28 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n)
 
 template <class W>
 TAVO_LANES void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
-                      bool)
+                      bool rounding_down)
 {
 	/* A short array's chunk holds at most 32 jobs: 4 vectors. */
 	if (n <= 32)
-		blind_groups<W, 4>(jobs, order, n);
+		blind_groups<W, 4>(jobs, order, n, rounding_down);
 	else
-		blind_groups<W, blind_vectors>(jobs, order, n);
+		blind_groups<W, W::blind_vectors>(jobs, order, n,
+		                                  rounding_down);
 }
 
-/* q[i] = d[i] / 3 as the passes compute it (W::third). */
+/* q[i] = d[i] / 3 as the passes compute it: W::third, or with `blind`
+ * W::third_positive, as the blind passes divide. */
 template <class W>
-TAVO_LANES void thirds(std::size_t n, const double *d, double *q, bool, bool)
+TAVO_LANES void thirds(std::size_t n, const double *d, double *q, bool blind,
+                       bool rounding_down)
 {
 	for (std::size_t i = 0; i < n; i += 8) {
 		typename W::M present = lanes_held<W>(n - i, 0);
+		typename W::D v = W::maskz_loadu(present, d + i);
 		W::mask_storeu(q + i, present,
-		               W::third(W::maskz_loadu(present, d + i)));
+		               blind ? W::third_positive(v, rounding_down)
+		                     : W::third(v));
 	}
 }
 

@@ -22,9 +22,9 @@ namespace
 
 /* Vectors a group of a long array's square roots runs side by side: twice
  * the cube roots' `vectors` keeps the divider busier (measured 4 % faster
- * on [1e-300, 1e300] with AVX-512); arrays of at most `wide` elements keep
+ * on [1e-300, 1e300] with AVX-512); arrays of at most 64 elements keep
  * `vectors`, so that their frame stays under the short arrays' bound. */
-constexpr std::size_t long_vectors = 2 * vectors;
+template <class W> inline constexpr std::size_t long_vectors = 2 * vectors<W>;
 
 /* sqrt_start's `last`, times two, from the biased exponent fields of the
  * estimate and the argument, both positive and normal, and the lanes where
@@ -78,9 +78,9 @@ TAVO_LANES_INLINE typename W::I downward_halvings(const typename W::I &b,
 	I fraction = W::iand(b, W::isub(step, W::iset(1)));
 	M power = W::ieq(fraction, W::izero());
 	/* The steps up to the power of two (none from it). */
-	I to = W::maskz_imov(static_cast<M>(~power), W::isub(step, fraction));
+	I to = W::maskz_imov(~power, W::isub(step, fraction));
 	/* Short of the power of two: n steps of 2^52 - 1. */
-	M before = static_cast<M>(~power & W::igt(to, n));
+	M before = ~power & W::igt(to, n);
 	/* Past it (or from it): to the power, then halvings. */
 	I past = W::isub(W::isub(b, times_step_less_one<W>(to)),
 	                 W::template shl<52>(W::isub(n, to)));
@@ -124,7 +124,7 @@ TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
 	for (std::size_t k = 0; k < V; ++k) {
 		typename W::I last;
 		typename W::M can = jump_room<W>(g[k], x[k], going[k], last);
-		if (!can)
+		if (!W::any(can))
 			continue;
 		if (down < 0)
 			down = rounds_down();
@@ -170,13 +170,14 @@ square_blocks(std::size_t n, const double *a, double *root)
 {
 	for (std::size_t first = 0; first < n; first += 8 * V) {
 		std::size_t m = std::min(8 * V, n - first);
-		unsigned mixed = 0;
+		typename W::M mixed = W::mask_of(0);
 		for (std::size_t k = 0; k < V; ++k) {
 			typename W::M present = lanes_held<W>(m, k);
-			mixed |= present ^ positive_normal<W>(W::maskz_loadu(
-			                       present, a + first + 8 * k));
+			mixed = mixed |
+			        (present ^ positive_normal<W>(W::maskz_loadu(
+			                       present, a + first + 8 * k)));
 		}
-		if (mixed)
+		if (W::any(mixed))
 			return first;
 		square_run<W, V>(a + first, m, root + first);
 	}
@@ -185,23 +186,25 @@ square_blocks(std::size_t n, const double *a, double *root)
 
 /*
  * The packed vectors of the array whose roots are not all written yet:
- * where each begins in the array and its lanes that were packed, in the
+ * where each begins in the array and its lanes that were packed (a bit a
+ * lane, W::mask_bits: a byte, whatever a mask takes in registers), in the
  * order they were packed.  Each holds a lane of the list, so there are
  * never more than the list's entries.
  */
-template <class M, std::size_t entries> struct Pending {
+template <std::size_t entries> struct Pending {
 	std::size_t from[entries];
-	M lanes[entries];
+	std::uint8_t lanes[entries];
 	std::size_t count = 0;
 };
 
 /* The lowest `t` of the lanes of m, t fewer than m holds. */
-template <class M> inline M lowest_lanes(M m, std::size_t t)
+template <class W>
+TAVO_LANES_INLINE typename W::M lowest_lanes(typename W::M m, std::size_t t)
 {
-	unsigned rest = m;
+	unsigned rest = W::mask_bits(m);
 	for (std::size_t i = 0; i < t; ++i)
 		rest &= rest - 1;
-	return static_cast<M>(m & ~rest);
+	return W::mask_of(W::mask_bits(m) & ~rest);
 }
 
 /*
@@ -213,21 +216,20 @@ template <class M> inline M lowest_lanes(M m, std::size_t t)
  */
 template <class W, std::size_t entries>
 TAVO_LANES_INLINE void write_out(const double *list, std::size_t done,
-                                 Pending<typename W::M, entries> &p,
-                                 double *root)
+                                 Pending<entries> &p, double *root)
 {
 	using M = typename W::M;
 	std::size_t at = 0, r = 0;
 	for (; r < p.count; ++r) {
-		M m = p.lanes[r];
+		M m = W::mask_of(p.lanes[r]);
 		std::size_t c = static_cast<std::size_t>(W::popcount(m));
 		bool whole = at + c <= done;
 		if (!whole)
-			m = lowest_lanes(m, done - at);
-		W::mask_storeu(root + p.from[r], m,
-		               W::expand(m, W::loadu(list + at)));
+			m = lowest_lanes<W>(m, done - at);
+		W::expand_storeu(root + p.from[r], m, list + at);
 		if (!whole) {
-			p.lanes[r] &= static_cast<M>(~m);
+			p.lanes[r] = static_cast<std::uint8_t>(
+			    W::mask_bits(W::mask_of(p.lanes[r]) & ~m));
 			break;
 		}
 		at += c;
@@ -253,9 +255,9 @@ template <class W, std::size_t V>
 	 * roots replace the arguments. */
 	constexpr std::size_t group = 8 * V;
 	alignas(64) double list[group + 8];
-	Pending<M, group + 8> pending;
+	Pending<group + 8> pending;
 	std::size_t listed = 0;
-	unsigned untaken = 0;
+	M untaken = W::mask_of(0);
 	/* A vector at a time: nothing of a block waits in memory. */
 	for (std::size_t first = 0; first < n; first += 8) {
 		M present = lanes_held<W>(n - first, 0);
@@ -263,15 +265,15 @@ template <class W, std::size_t V>
 		M ordinary = positive_normal<W>(v);
 		/* Zeros and negatives, by a quiet comparison: +0. */
 		M zero = W::mask_le(present, v, W::zero());
-		untaken |= (ordinary | zero) ^ present;
-		W::mask_storeu(root + first,
-		               static_cast<M>(present & ~ordinary),
-		               W::maskz_mov(static_cast<M>(~zero), v));
-		if (!ordinary)
+		untaken = untaken | ((ordinary | zero) ^ present);
+		W::mask_storeu(root + first, present & ~ordinary,
+		               W::maskz_mov(~zero, v));
+		if (!W::any(ordinary))
 			continue;
-		W::storeu(list + listed, W::compress(ordinary, v));
+		W::compress_storeu(list + listed, ordinary, v);
 		pending.from[pending.count] = first;
-		pending.lanes[pending.count++] = ordinary;
+		pending.lanes[pending.count++] =
+		    static_cast<std::uint8_t>(W::mask_bits(ordinary));
 		listed += static_cast<std::size_t>(W::popcount(ordinary));
 		if (listed >= group) {
 			square_list<W, V>(list, group);
@@ -285,7 +287,7 @@ template <class W, std::size_t V>
 		square_list<W, V>(list, listed);
 		write_out<W>(list, listed, pending, root);
 	}
-	return untaken == 0;
+	return !W::any(untaken);
 }
 
 /* The square roots of an array in groups of V vectors. */
@@ -313,8 +315,8 @@ TAVO_LANES_INLINE bool square_arrays(std::size_t n, const double *a,
 template <class W>
 TAVO_LANES bool square_lanes(std::size_t n, const double *a, double *root)
 {
-	return n <= wide ? square_arrays<W, vectors>(n, a, root)
-	                 : square_arrays<W, long_vectors>(n, a, root);
+	return n <= 64 ? square_arrays<W, vectors<W>>(n, a, root)
+	               : square_arrays<W, long_vectors<W>>(n, a, root);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "iteration.h"
 #include "third.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -66,6 +67,11 @@ struct Avx512Words {
 	using I = __m512i;  /* eight 64-bit integers */
 	using M = __mmask8; /* a bit a lane */
 	static constexpr int lanes = 8;
+	/* Vectors side by side: in the full passes, 8 cover a pass's latency
+	 * with the divider starting one vector every 4 cycles; in the blind
+	 * passes, whose four dependent operations have no divide, 16, half
+	 * of the 32 registers. */
+	static constexpr std::size_t vectors = 8, blind_vectors = 16;
 
 	/* Loads and stores; a masked load reads only the lanes of its mask
 	 * (the others 0, or src's), a masked store writes only those. */
@@ -170,6 +176,11 @@ struct Avx512Words {
 		                              _MM_FROUND_NO_EXC);
 		return _mm512_fmadd_pd(d, _mm512_set1_pd(third::hi), p);
 	}
+	/* The same for a blind pass's positive d: (C) needs no direction. */
+	static TAVO_LANES_INLINE D third_positive(D d, bool)
+	{
+		return third(d);
+	}
 
 	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
 	 * a); from a (else src); from a (else 0). */
@@ -188,17 +199,20 @@ struct Avx512Words {
 	{
 		return _mm512_maskz_mov_pd(m, a);
 	}
-	/* The lanes of m packed to the lowest lanes, the rest 0; and back:
-	 * the lowest lanes spread to those of m, the rest 0. */
-	/* the positive normal arguments of a vector, packed */
-	static TAVO_LANES_INLINE D compress(M m, D a)
+	/* The lanes of m packed to p[0], p[1], ... (8 doubles written, the
+	 * rest 0); and back: p[0], p[1], ... stored to the lanes of m, nothing
+	 * written to the others. */
+	/* the positive normal arguments of a vector, packed into a list */
+	static TAVO_LANES_INLINE void compress_storeu(double *p, M m, D a)
 	{
-		return _mm512_maskz_compress_pd(m, a);
+		_mm512_storeu_pd(p, _mm512_maskz_compress_pd(m, a));
 	}
 	/* their roots, back to the lanes they came from */
-	static TAVO_LANES_INLINE D expand(M m, D a)
+	static TAVO_LANES_INLINE void expand_storeu(double *p, M m,
+	                                            const double *packed)
 	{
-		return _mm512_maskz_expand_pd(m, a);
+		_mm512_mask_storeu_pd(
+		    p, m, _mm512_maskz_expand_pd(m, _mm512_loadu_pd(packed)));
 	}
 	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
 	/* the root takes the argument's sign, as the negation gives it */
@@ -399,6 +413,29 @@ struct Avx512Words {
 	static TAVO_LANES_INLINE M mask_ieq(M m, I a, I b)
 	{
 		return _mm512_mask_cmpeq_epi64_mask(m, a, b);
+	}
+
+	/* A mask and its bits: the lanes of the low eight bits of b; the
+	 * lowest n lanes (n <= 8); the bits of m; whether any lane is held. */
+	/* the lanes of the elements asked, of a job's flags, of all */
+	static TAVO_LANES_INLINE M mask_of(unsigned b)
+	{
+		return static_cast<M>(b);
+	}
+	/* the lanes that hold one of a count of elements */
+	static TAVO_LANES_INLINE M first(unsigned n)
+	{
+		return static_cast<M>((1u << n) - 1);
+	}
+	/* the lanes left to the array code, and the jobs' flags */
+	static TAVO_LANES_INLINE unsigned mask_bits(M m)
+	{
+		return m;
+	}
+	/* a lane still going, to take, to jump */
+	static TAVO_LANES_INLINE bool any(M m)
+	{
+		return m != 0;
 	}
 
 	/* The lanes a mask holds. */

@@ -17,6 +17,7 @@
 #include "iteration.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #ifdef TAVO_LANES
@@ -48,6 +49,8 @@ struct EmulatedWords {
 	};
 	using M = std::uint8_t;
 	static constexpr int lanes = 8;
+	/* The groups of the AVX-512 words, so that their paths run here. */
+	static constexpr std::size_t vectors = 8, blind_vectors = 16;
 
 	static TAVO_LANES_INLINE bool on(M m, int i)
 	{
@@ -178,6 +181,11 @@ struct EmulatedWords {
 			r.v[i] = d.v[i] / 3.0;
 		return r;
 	}
+	/* The same for a blind pass's positive d, whatever the direction. */
+	static TAVO_LANES_INLINE D third_positive(const D &d, bool)
+	{
+		return third(d);
+	}
 
 	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
 	 * a); from a (else src); from a (else 0). */
@@ -199,25 +207,26 @@ struct EmulatedWords {
 			r.v[i] = on(m, i) ? a.v[i] : 0.0;
 		return r;
 	}
-	/* The lanes of m packed to the lowest lanes, the rest 0; and back:
-	 * the lowest lanes spread to those of m, the rest 0. */
-	static TAVO_LANES_INLINE D compress(M m, const D &a)
+	/* The lanes of m packed to p[0], p[1], ... (8 doubles written, the
+	 * rest 0); and back: p[0], p[1], ... stored to the lanes of m, nothing
+	 * written to the others. */
+	static TAVO_LANES_INLINE void compress_storeu(double *p, M m,
+	                                              const D &a)
 	{
 		D r = zero();
 		int j = 0;
 		for (int i = 0; i < 8; ++i)
 			if (on(m, i))
 				r.v[j++] = a.v[i];
-		return r;
+		storeu(p, r);
 	}
-	static TAVO_LANES_INLINE D expand(M m, const D &a)
+	static TAVO_LANES_INLINE void expand_storeu(double *p, M m,
+	                                            const double *packed)
 	{
-		D r = zero();
 		int j = 0;
 		for (int i = 0; i < 8; ++i)
 			if (on(m, i))
-				r.v[i] = a.v[j++];
-		return r;
+				p[i] = packed[j++];
 	}
 	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
 	static TAVO_LANES_INLINE D or_sign(const D &g, const D &v)
@@ -465,6 +474,25 @@ struct EmulatedWords {
 		    m, [&](int i) __attribute__((always_inline)) {
 			    return a.v[i] == b.v[i];
 		    });
+	}
+
+	/* A mask and its bits: the lanes of the low eight bits of b; the
+	 * lowest n lanes (n <= 8); the bits of m; whether any lane is held. */
+	static TAVO_LANES_INLINE M mask_of(unsigned b)
+	{
+		return static_cast<M>(b);
+	}
+	static TAVO_LANES_INLINE M first(unsigned n)
+	{
+		return static_cast<M>((1u << n) - 1);
+	}
+	static TAVO_LANES_INLINE unsigned mask_bits(M m)
+	{
+		return m;
+	}
+	static TAVO_LANES_INLINE bool any(M m)
+	{
+		return m != 0;
 	}
 
 	/* The lanes a mask holds, in a few shifts and adds (no call). */
