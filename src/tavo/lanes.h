@@ -130,13 +130,13 @@ TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
  * cbrt_pass or sqrt_pass and another_pass, until every stop test has ended
  * them (or just one round, `once`); a lane that has stopped keeps its
  * estimate.  The arithmetic runs in every lane, and the last subtraction,
- * masked, writes only the lanes still going (one operation where a blend
+ * masked, changes only the lanes still going (one operation where a blend
  * would make two: measured 3 % faster near 1 with AVX-512; where the set
- * has no masked subtraction the word is the subtraction and a blend). Compilers
- * may compute a masked operation in all lanes and blend, so masks are no guard
- * against exceptions.  A lane with no element holds g = x = 1, whose passes are
- * exact; one that has stopped repeats the pass after its last, whose operands
- * lie near the root.
+ * has no masked subtraction, the subtraction of the masked delta).
+ * Compilers may compute a masked operation in all lanes and blend, so
+ * masks are no guard against exceptions.  A lane with no element holds g = x =
+ * 1, whose passes are exact; one that has stopped repeats the pass after its
+ * last, whose operands lie near the root.
  */
 template <class W, bool cube, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
@@ -148,7 +148,7 @@ TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
 		TAVO_LANES_UNROLL(16)
 		for (std::size_t k = 0; k < V; ++k) {
 			typename W::D delta = pass_delta<W, cube>(g[k], x[k]);
-			g[k] = W::mask_sub(g[k], going[k], g[k], delta);
+			g[k] = W::sub_where(going[k], g[k], delta);
 			going[k] = another_pass_lanes<W>(going[k], delta, g[k]);
 			any = any | going[k];
 		}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace tavo::lanes
 {
@@ -86,39 +87,66 @@ TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
 }
 
 /*
- * Blind passes s = from .. until - 1 of the first `live` vectors, where
- * `until` is the largest count of vector live - 1: every lane before it
- * has a count at least as large (they are sorted by decreasing count), so
- * only that vector's lanes are masked, each making pass s while its count
- * (in `last_count`) exceeds s and keeping its estimate past it (the
- * comparison is on integers; the arithmetic runs in every lane, on
- * estimates that stay normal, above 2^-1000, as a run leaves them).  p(g),
- * the double below g for a lane that lands below, is g less `below` (1 or
- * 0) on the bit pattern, where any lane of the group lands below.
+ * The blind passes of the first `live` vectors from pass `done` on, until
+ * the last of them has made its lanes' counts (`count`, 8 of them): every
+ * lane of the vectors before it has a count at least as large (they are
+ * sorted by decreasing count), and so makes each pass.  Only the last
+ * vector's lanes are masked: it runs in stretches, one up to each of its
+ * lanes' counts, from the least, with the lanes of a larger count making
+ * the stretch and the others keeping their estimates (the arithmetic runs
+ * in every lane, on estimates that stay normal, above 2^-1000, as a run
+ * leaves them).  A stretch's mask is fixed, so nothing but the passes runs
+ * in its loop, on vectors that stay in registers (`live` is a constant and
+ * the loop over them unrolls whole).  p(g), the double below g for a lane
+ * that lands below, is g less `below` (1 or 0) on the bit pattern, where
+ * any lane of the group lands below.
  */
-template <class W, std::size_t group, bool any_below>
+template <class W, std::size_t live, bool any_below>
 TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
-                                    const typename W::I &last_count,
-                                    std::size_t live, int from, int until,
+                                    const int *count, int &done,
                                     bool rounding_down)
 {
-	using M = typename W::M;
-	for (int s = from; s < until; ++s) {
-		const M last_making = W::igt(last_count, W::iset(s));
-		TAVO_LANES_UNROLL(16)
-		for (std::size_t k = 0; k < group; ++k) {
-			if (k >= live)
-				break;
-			typename W::D p = g[k];
-			if (any_below)
-				p = W::as_double(W::isub(
-				    W::as_int(g[k]), W::iload(below + 8 * k)));
-			M making =
-			    k + 1 == live ? last_making : W::mask_of(0xff);
-			g[k] = W::mask_sub(g[k], making, g[k],
-			                   W::third_positive(p, rounding_down));
+	using D = typename W::D;
+	D v[live];
+	for (std::size_t k = 0; k < live; ++k)
+		v[k] = g[k];
+	for (unsigned lane = 8; lane-- > 0;) {
+		const int until = count[lane];
+		if (until <= done)
+			continue;
+		const typename W::M making = W::first(lane + 1);
+		for (int s = done; s < until; ++s) {
+			TAVO_LANES_UNROLL(16)
+			for (std::size_t k = 0; k < live; ++k) {
+				D p = v[k];
+				if (any_below)
+					p = W::as_double(
+					    W::isub(W::as_int(v[k]),
+					            W::iload(below + 8 * k)));
+				D q = W::third_positive(p, rounding_down);
+				v[k] = k + 1 < live
+				           ? W::sub(v[k], q)
+				           : W::sub_where(making, v[k], q);
+			}
 		}
+		done = until;
 	}
+	for (std::size_t k = 0; k < live; ++k)
+		g[k] = v[k];
+}
+
+/* blind_passes for the count of vectors live, 1 <= live <= group. */
+template <class W, bool any_below, std::size_t... counts>
+TAVO_LANES_INLINE void blind_vector(std::index_sequence<counts...>,
+                                    std::size_t live, typename W::D *g,
+                                    const std::int64_t *below, const int *count,
+                                    int &done, bool rounding_down)
+{
+	(void)((live == counts + 1 &&
+	        (blind_passes<W, counts + 1, any_below>(g, below, count, done,
+	                                                rounding_down),
+	         true)) ||
+	       ...);
 }
 
 /*
@@ -138,7 +166,7 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 		std::size_t m = std::min(8 * group, n - first);
 		const std::uint16_t *o = order + first;
 		alignas(64) double buf[8];
-		alignas(64) std::int64_t below[8 * group], count[8];
+		alignas(64) std::int64_t below[8 * group];
 		bool any_below = false;
 		typename W::D g[group];
 		/* Absent lanes: g = 1, no pass. */
@@ -152,22 +180,21 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 			}
 			g[k] = W::load(buf);
 		}
+		/* The vectors end last to first. */
 		int done = 0;
 		for (std::size_t live = (m + 7) / 8; live > 0; --live) {
 			const std::size_t v = 8 * (live - 1);
+			int count[8];
 			for (std::size_t i = 0; i < 8; ++i)
 				count[i] = v + i < m ? jobs[o[v + i]].blind : 0;
-			const int until = static_cast<int>(count[0]);
-			const typename W::I last_count = W::iload(count);
 			if (any_below)
-				blind_passes<W, group, true>(g, below,
-				                             last_count, live,
-				                             done, until, down);
+				blind_vector<W, true>(
+				    std::make_index_sequence<group>(), live, g,
+				    below, count, done, down);
 			else
-				blind_passes<W, group, false>(
-				    g, below, last_count, live, done, until,
-				    down);
-			done = std::max(done, until);
+				blind_vector<W, false>(
+				    std::make_index_sequence<group>(), live, g,
+				    below, count, done, down);
 		}
 		for (std::size_t k = 0; 8 * k < m; ++k) {
 			W::store(buf, g[k]);

@@ -253,11 +253,15 @@ struct Avx2Words {
 		return {_mm256_andnot_pd(sign, a.lo),
 		        _mm256_andnot_pd(sign, a.hi)};
 	}
-	/* a - b in every lane, kept in the lanes of m, src's elsewhere. */
-	/* g - delta of a pass, in the lanes still going */
-	static TAVO_LANES_INLINE D mask_sub(D src, M m, D a, D b)
+	/* a - b in the lanes of m, a elsewhere, for a nonzero a: a - (b & m),
+	 * since a - (+0) is a, exactly and with no flag, in every mode (the
+	 * mask needs no register of its own for the blend, and the loops that
+	 * carry it keep their vectors in registers). */
+	/* g - delta of a pass, in the lanes still going (g > 0) */
+	static TAVO_LANES_INLINE D sub_where(M m, D a, D b)
 	{
-		return blend(m, src, sub(a, b));
+		return {_mm256_sub_pd(a.lo, _mm256_and_pd(b.lo, m.lo)),
+		        _mm256_sub_pd(a.hi, _mm256_and_pd(b.hi, m.hi))};
 	}
 	/* a * b in the lanes of m, src's elsewhere: the other lanes multiply
 	 * 1 by 1, exactly, whatever a and b hold there. */

@@ -149,11 +149,11 @@ struct Avx512Words {
 	{
 		return _mm512_abs_pd(a);
 	}
-	/* a - b in the lanes of m, src's elsewhere. */
+	/* a - b in the lanes of m, a elsewhere. */
 	/* g - delta of a pass, in the lanes still going */
-	static TAVO_LANES_INLINE D mask_sub(D src, M m, D a, D b)
+	static TAVO_LANES_INLINE D sub_where(M m, D a, D b)
 	{
-		return _mm512_mask_sub_pd(src, m, a, b);
+		return _mm512_mask_sub_pd(a, m, a, b);
 	}
 	/* a * b in the lanes of m, src's elsewhere. */
 	/* x * 2^894 of the tiny-argument rule, in the tiny lanes only */

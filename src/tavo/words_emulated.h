@@ -155,13 +155,12 @@ struct EmulatedWords {
 			r.v[i] = __builtin_fabs(a.v[i]);
 		return r;
 	}
-	/* a - b in the lanes of m, src's elsewhere, computed there only. */
-	static TAVO_LANES_INLINE D mask_sub(const D &src, M m, const D &a,
-	                                    const D &b)
+	/* a - b in the lanes of m, a elsewhere, computed there only. */
+	static TAVO_LANES_INLINE D sub_where(M m, const D &a, const D &b)
 	{
 		D r;
 		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] - b.v[i] : src.v[i];
+			r.v[i] = on(m, i) ? a.v[i] - b.v[i] : a.v[i];
 		return r;
 	}
 	/* a * b in the lanes of m, src's elsewhere, computed there only. */
