@@ -21,6 +21,7 @@
 // Besides: cost/<fn>/<impl>/<e>, the latency of one call on arguments in
 // the binade [2^e, 2^(e+1)), for docs/cost.svg.
 
+#include "ranges.h"
 #include "reference.h"
 #include "tavo/kernel.h"
 #include "tavo/roots.h"
@@ -74,20 +75,9 @@ const Impl impls[] = {
     {"platform", platform_cbrt, platform_sqrt},
 };
 
-constexpr std::size_t count = 4096;
-
-std::vector<double> log_uniform(double lo, double hi, bool both_signs = false)
-{
-	std::mt19937_64 rng(42);
-	std::uniform_real_distribution<double> u(std::log(lo), std::log(hi));
-	std::vector<double> v(count);
-	for (double &x : v) {
-		x = std::exp(u(rng));
-		if (both_signs && rng() % 2)
-			x = -x;
-	}
-	return v;
-}
+using tavo_bench::count;
+using tavo_bench::log_uniform;
+using tavo_bench::ranges;
 
 std::vector<double> binade(int e)
 {
@@ -269,19 +259,6 @@ std::vector<Vector> vector_libraries()
 #endif
 	return v;
 }
-
-const struct {
-	const char *name;
-	double lo, hi;
-	bool both_signs;
-} ranges[] = {
-    {"[0.5,2]", 0.5, 2.0, false},
-    {"[1e-6,1e6]", 1e-6, 1e6, false},
-    {"[1e-300,1e300]", 1e-300, 1e300, false},
-    {"+-[0.5,2]", 0.5, 2.0, true},
-    {"+-[1e-6,1e6]", 1e-6, 1e6, true},
-    {"+-[1e-300,1e300]", 1e-300, 1e300, true},
-};
 
 int register_all()
 {
