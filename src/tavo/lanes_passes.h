@@ -97,7 +97,8 @@ TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
  * in every lane, on estimates that stay normal, above 2^-1000, as a run
  * leaves them).  A stretch's mask is fixed, so nothing but the passes runs
  * in its loop, on vectors that stay in registers (`live` is a constant and
- * the loop over them unrolls whole).  p(g), the double below g for a lane
+ * the loop over them unrolls whole; a copy of them in the frame took
+ * 0.8 KB of stack and gained nothing).  p(g), the double below g for a lane
  * that lands below, is g less `below` (1 or 0) on the bit pattern, where
  * any lane of the group lands below.
  */
@@ -107,9 +108,6 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
                                     bool rounding_down)
 {
 	using D = typename W::D;
-	D v[live];
-	for (std::size_t k = 0; k < live; ++k)
-		v[k] = g[k];
 	for (unsigned lane = 8; lane-- > 0;) {
 		const int until = count[lane];
 		if (until <= done)
@@ -118,21 +116,19 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
 		for (int s = done; s < until; ++s) {
 			TAVO_LANES_UNROLL(16)
 			for (std::size_t k = 0; k < live; ++k) {
-				D p = v[k];
+				D p = g[k];
 				if (any_below)
 					p = W::as_double(
-					    W::isub(W::as_int(v[k]),
+					    W::isub(W::as_int(g[k]),
 					            W::iload(below + 8 * k)));
 				D q = W::third_positive(p, rounding_down);
-				v[k] = k + 1 < live
-				           ? W::sub(v[k], q)
-				           : W::sub_where(making, v[k], q);
+				g[k] = k + 1 < live
+				           ? W::sub(g[k], q)
+				           : W::sub_where(making, g[k], q);
 			}
 		}
 		done = until;
 	}
-	for (std::size_t k = 0; k < live; ++k)
-		g[k] = v[k];
 }
 
 /* blind_passes for the count of vectors live, 1 <= live <= group. */
