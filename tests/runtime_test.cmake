@@ -6,8 +6,9 @@
 # start-up and shut-down code of every shared object refers to is allowed:
 # __cxa_finalize, __gmon_start__ and the transactional-memory hooks, all
 # weak.  Under the sanitizers their run-time libraries are needed and called,
-# so only the first check is made.
-# cmake -DREADELF=... -DLIBRARY=... -DSANITIZED=ON|OFF -P runtime_test.cmake
+# and gcov's counters bring libgcov, which calls the C library to write them
+# out (INSTRUMENTED), so only the first check is made.
+# cmake -DREADELF=... -DLIBRARY=... -DINSTRUMENTED=ON|OFF -P runtime_test.cmake
 cmake_policy(SET CMP0057 NEW)
 execute_process(COMMAND ${READELF} -d -W ${LIBRARY}
 	OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
@@ -20,8 +21,8 @@ foreach(lib IN LISTS needed)
 		message(FATAL_ERROR "${LIBRARY} needs a C++ runtime: ${lib}\n${dynamic}")
 	endif()
 endforeach()
-if(SANITIZED)
-	message(STATUS "needed: ${needed} (sanitized: calls not checked)")
+if(INSTRUMENTED)
+	message(STATUS "needed: ${needed} (instrumented: calls not checked)")
 	return()
 endif()
 
