@@ -103,7 +103,7 @@ TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
  * any lane of the group lands below.
  */
 template <class W, std::size_t live, bool any_below>
-TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
+TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::uint8_t *below,
                                     const int *count, int &done,
                                     bool rounding_down)
 {
@@ -120,7 +120,7 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
 				if (any_below)
 					p = W::as_double(
 					    W::isub(W::as_int(g[k]),
-					            W::iload(below + 8 * k)));
+					            W::load_u8(below + 8 * k)));
 				D q = W::third_positive(p, rounding_down);
 				g[k] = k + 1 < live
 				           ? W::sub(g[k], q)
@@ -135,7 +135,7 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::int64_t *below,
 template <class W, bool any_below, std::size_t... counts>
 TAVO_LANES_INLINE void blind_vector(std::index_sequence<counts...>,
                                     std::size_t live, typename W::D *g,
-                                    const std::int64_t *below, const int *count,
+                                    const std::uint8_t *below, const int *count,
                                     int &done, bool rounding_down)
 {
 	(void)((live == counts + 1 &&
@@ -162,7 +162,8 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 		std::size_t m = std::min(8 * group, n - first);
 		const std::uint16_t *o = order + first;
 		alignas(64) double buf[8];
-		alignas(64) std::int64_t below[8 * group];
+		/* Bytes, widened in the loop: a small frame. */
+		alignas(8) std::uint8_t below[8 * group];
 		bool any_below = false;
 		typename W::D g[group];
 		/* Absent lanes: g = 1, no pass. */

@@ -441,6 +441,13 @@ struct Avx2Words {
 		_mm256_store_si256(reinterpret_cast<__m256i *>(p), v.lo);
 		_mm256_store_si256(reinterpret_cast<__m256i *>(p + 4), v.hi);
 	}
+	/* Eight bytes, each widened to its lane. */
+	/* the steps below of eight lanes of a blind group */
+	static TAVO_LANES_INLINE I load_u8(const std::uint8_t *p)
+	{
+		return {_mm256_cvtepu8_epi64(_mm_loadu_si32(p)),
+		        _mm256_cvtepu8_epi64(_mm_loadu_si32(p + 4))};
+	}
 	/* Eight 16-bit integers, each widened to its lane. */
 	/* the places of eight sorted elements */
 	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)

@@ -294,6 +294,13 @@ struct Avx512Words {
 	{
 		_mm512_store_si512(p, v); /* 64-byte aligned */
 	}
+	/* Eight bytes, each widened to its lane. */
+	/* the steps below of eight lanes of a blind group */
+	static TAVO_LANES_INLINE I load_u8(const std::uint8_t *p)
+	{
+		return _mm512_cvtepu8_epi64(
+		    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+	}
 	/* Eight 16-bit integers, each widened to its lane. */
 	/* the places of eight sorted elements */
 	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)

@@ -334,6 +334,13 @@ struct EmulatedWords {
 			p[i] = a.v[i];
 	}
 	/* Eight 16-bit integers, each widened to its lane. */
+	static TAVO_LANES_INLINE I load_u8(const std::uint8_t *p)
+	{
+		I r;
+		for (int i = 0; i < 8; ++i)
+			r.v[i] = p[i];
+		return r;
+	}
 	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
 	{
 		I r;
