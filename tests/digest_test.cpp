@@ -3,6 +3,7 @@
 // x86-64 (see digest.h).
 
 #include "digest.h"
+#include "fp_test.h"
 
 #include <fstream>
 #include <sstream>

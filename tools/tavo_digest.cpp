@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tavo-digest: writes the fingerprint of the roots' bits
-// (tests/support/digest.h) that the digest test compares every build
-// with.  Run once, on x86-64, when the bits are meant to change:
+// (support/digest.h) that the digest test compares every build with.  Run once,
+// on x86-64, when the bits are meant to change:
 //
 //   build/default/tools/tavo-digest tests/digest/expected.bin
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Argument sets for comparing the library with the literal iteration.
+// Argument sets for comparing the library with the literal iteration: the
+// fixed ones (corpus.h), and corpora scaled to the build.
 #ifndef TAVO_TESTS_ARGUMENTS_H
 #define TAVO_TESTS_ARGUMENTS_H
+
+#include "corpus.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,37 +56,6 @@ inline std::vector<double> thin(const std::vector<double> &v)
 	return out;
 }
 
-// Any 64-bit pattern: NaNs, infinities, zeros, subnormals, both signs.
-inline std::vector<double> random_bit_patterns(std::uint64_t seed, long n)
-{
-	std::mt19937_64 rng(seed);
-	std::vector<double> v;
-	v.reserve(static_cast<std::size_t>(n));
-	for (long i = 0; i < n; ++i)
-		v.push_back(std::bit_cast<double>(rng()));
-	return v;
-}
-
-// Every binade of both signs (NaN and inf patterns included): its ends and
-// `random` random significands.
-inline std::vector<double> every_binade(std::uint64_t seed, int random)
-{
-	std::mt19937_64 rng(seed);
-	const std::uint64_t frac_mask = (1ull << 52) - 1;
-	std::vector<double> v;
-	for (std::uint64_t e = 0; e <= 2047; ++e) {
-		std::vector<std::uint64_t> fracs = {
-		    0, 1, 2, frac_mask, frac_mask - 1, 1ull << 51};
-		for (int i = 0; i < random; ++i)
-			fracs.push_back(rng() & frac_mask);
-		for (std::uint64_t f : fracs)
-			for (std::uint64_t sign : {0ull, 1ull})
-				v.push_back(std::bit_cast<double>(sign << 63 |
-				                                  e << 52 | f));
-	}
-	return v;
-}
-
 // Dense walks over the places where the kind of pass changes: the
 // threshold 1.0 of the first guess; near 22 and 0.044, where the first
 // pass starts far above the root or is thrown there; powers of two, whose
@@ -127,35 +99,6 @@ inline std::vector<double> switch_neighbourhoods(std::uint64_t seed, int walk,
 			    b + (rng() % (1ull << 40)) - (1ull << 39)));
 	}
 	return v;
-}
-
-// Tiny arguments: smallest, small multiples and largest subnormals, the
-// smallest normal, random bit patterns below 2^-540 and a dense window
-// between the round-to-nearest limit and 2^-540.
-inline std::vector<double> tiny_cube_root_arguments()
-{
-	std::vector<double> args = {
-	    0x1p-1074,               // smallest subnormal
-	    0x0.0000000000003p-1022, // three times it
-	    0x0.fffffffffffffp-1022, // largest subnormal
-	    0x1p-1022,               // smallest normal
-	    0x1p-1000,
-	    0x1.6a09e667f3bcbp-541,
-	    0x1.6a09e667f3bccp-541,
-	    0x1.6a09e667f3bcdp-541,
-	    0x1.fffffffffffffp-541,
-	    0x1p-540,
-	};
-	std::mt19937_64 rng(5813385386015314);
-	const std::uint64_t limit = std::bit_cast<std::uint64_t>(0x1p-540);
-	for (int i = 0; i < 4000; ++i)
-		args.push_back(std::bit_cast<double>(1 + rng() % (limit - 1)));
-	const std::uint64_t window =
-	    std::bit_cast<std::uint64_t>(0x1.6a09e667f3bcdp-541);
-	for (int i = 0; i < 1000; ++i)
-		args.push_back(
-		    std::bit_cast<double>(window + rng() % (limit - window)));
-	return args;
 }
 
 // Arguments on which the literal iteration's stop test meets equality:

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Helpers shared by the tests: bitwise comparison of doubles, a guard that
-// runs a block in a given rounding mode, and one that runs a case in each.
+// Helpers shared by the tests: bitwise comparison of doubles, with %a in
+// the failures, and a runner of a case in each rounding mode (the modes and
+// their guard are rounding.h's).
 #ifndef TAVO_TESTS_FP_TEST_H
 #define TAVO_TESTS_FP_TEST_H
 
+#include "rounding.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cfenv>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace tavo_test
 {
 
-inline std::uint64_t bits(double x)
-{
-	return std::bit_cast<std::uint64_t>(x);
-}
+using tavo_fp::all_modes;
+using tavo_fp::bits;
+using tavo_fp::Mode;
+using tavo_fp::RoundingGuard;
 
 // The contract is exact: the same bits, except that any NaN matches any
 // NaN (their sign and payload are whatever the arithmetic gives).  +0 and
@@ -36,38 +36,6 @@ inline std::string hex(double x)
 	std::snprintf(buf, sizeof buf, "%a", x);
 	return buf;
 }
-
-struct Mode {
-	int mode;
-	const char *name;
-};
-
-inline constexpr Mode all_modes[] = {
-    {FE_TONEAREST, "to-nearest"},
-    {FE_UPWARD, "upward"},
-    {FE_DOWNWARD, "downward"},
-    {FE_TOWARDZERO, "toward-zero"},
-};
-
-// Sets the rounding mode for a scope and restores the previous one, so that
-// a failing assertion cannot leak a mode into later tests.
-class RoundingGuard
-{
-      public:
-	explicit RoundingGuard(int mode) : saved_(std::fegetround())
-	{
-		std::fesetround(mode);
-	}
-	~RoundingGuard()
-	{
-		std::fesetround(saved_);
-	}
-	RoundingGuard(const RoundingGuard &) = delete;
-	RoundingGuard &operator=(const RoundingGuard &) = delete;
-
-      private:
-	int saved_;
-};
 
 // Runs case_(mode) once in each rounding mode, with the mode set around
 // the call and named in any failure.

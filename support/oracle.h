@@ -2,8 +2,8 @@
 // Exact arithmetic on doubles with GMP integers: a finite double is m * 2^e
 // with integer m, and powers and sums of such values are exact.  Used to
 // decide, without any floating-point root, where the true root lies.
-#ifndef TAVO_TESTS_ORACLE_H
-#define TAVO_TESTS_ORACLE_H
+#ifndef TAVO_SUPPORT_ORACLE_H
+#define TAVO_SUPPORT_ORACLE_H
 
 #include <gmpxx.h>
 

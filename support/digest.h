@@ -8,15 +8,15 @@
 //
 // File format (integers little-endian): "TAVODIG1", the number of
 // arguments n (4 bytes), the 8 digests (8 bytes each, cbrt then sqrt, each
-// in the order of tavo_test::all_modes), then for each argument 8 locator
+// in the order of tavo_fp::all_modes), then for each argument 8 locator
 // bytes, one per function and mode: the low byte of the mixed result.  The
 // digests decide; the locator bytes only point at the first argument whose
 // result differs (a difference has a 1 in 256 chance of hiding from them).
-#ifndef TAVO_TESTS_DIGEST_H
-#define TAVO_TESTS_DIGEST_H
+#ifndef TAVO_SUPPORT_DIGEST_H
+#define TAVO_SUPPORT_DIGEST_H
 
-#include "arguments.h"
-#include "fp_test.h"
+#include "corpus.h"
+#include "rounding.h"
 
 #include "tavo/roots.h"
 
@@ -35,14 +35,14 @@ constexpr int slots = 2 * modes; // cbrt in each mode, then sqrt
 inline const char *slot_name(int slot)
 {
 	static const std::string names[slots] = {
-	    std::string("cbrt ") + tavo_test::all_modes[0].name,
-	    std::string("cbrt ") + tavo_test::all_modes[1].name,
-	    std::string("cbrt ") + tavo_test::all_modes[2].name,
-	    std::string("cbrt ") + tavo_test::all_modes[3].name,
-	    std::string("sqrt ") + tavo_test::all_modes[0].name,
-	    std::string("sqrt ") + tavo_test::all_modes[1].name,
-	    std::string("sqrt ") + tavo_test::all_modes[2].name,
-	    std::string("sqrt ") + tavo_test::all_modes[3].name,
+	    std::string("cbrt ") + tavo_fp::all_modes[0].name,
+	    std::string("cbrt ") + tavo_fp::all_modes[1].name,
+	    std::string("cbrt ") + tavo_fp::all_modes[2].name,
+	    std::string("cbrt ") + tavo_fp::all_modes[3].name,
+	    std::string("sqrt ") + tavo_fp::all_modes[0].name,
+	    std::string("sqrt ") + tavo_fp::all_modes[1].name,
+	    std::string("sqrt ") + tavo_fp::all_modes[2].name,
+	    std::string("sqrt ") + tavo_fp::all_modes[3].name,
 	};
 	return names[slot].c_str();
 }
@@ -66,7 +66,7 @@ inline std::vector<double> arguments()
 // all count as one value.
 inline std::uint64_t canonical(double x)
 {
-	return x != x ? 0x7ff8000000000000ull : tavo_test::bits(x);
+	return x != x ? 0x7ff8000000000000ull : tavo_fp::bits(x);
 }
 
 // splitmix64's finaliser: every input bit moves every output bit.
@@ -92,8 +92,8 @@ inline Fingerprint fingerprint(const std::vector<double> &args)
 	std::vector<std::thread> threads;
 	for (int m = 0; m < modes; ++m)
 		threads.emplace_back([&, m] {
-			tavo_test::RoundingGuard guard(
-			    tavo_test::all_modes[m].mode);
+			tavo_fp::RoundingGuard guard(
+			    tavo_fp::all_modes[m].mode);
 			for (std::size_t i = 0; i < args.size(); ++i) {
 				f.results[i * slots + m] =
 				    _TavoCubeRoot(args[i]);

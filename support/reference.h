@@ -2,8 +2,8 @@
 // The root iteration transcribed as plainly as it is described: no
 // shortcuts, every operation in the order written.  The library must match
 // it bit for bit (any NaN matching any NaN), in every rounding mode.
-#ifndef TAVO_TESTS_REFERENCE_H
-#define TAVO_TESTS_REFERENCE_H
+#ifndef TAVO_SUPPORT_REFERENCE_H
+#define TAVO_SUPPORT_REFERENCE_H
 
 #include <vector>
 
