@@ -13,6 +13,7 @@
 #include "runnable_kernels.h"
 
 #include "tavo/iteration.h"
+#include "tavo/job.h"
 #include "tavo/kernel.h"
 #include "tavo/plan.h"
 #include "tavo/roots.h"

@@ -25,6 +25,7 @@
 #ifndef TAVO_KERNEL_H
 #define TAVO_KERNEL_H
 
+#include "job.h"
 #include "plan.h"
 
 #include <cstddef>
@@ -85,7 +86,7 @@ struct Kernel {
 	/* Optional (null for none).  The cube roots of the arguments among
 	 * a[0..n), n <= 512, whose magnitudes lie in [mid_low, mid_high)
 	 * (and of whole blocks near 1, as cube_near_one), straight from the
-	 * arguments: grouped by full_pairs_left (plan.h), then full passes
+	 * arguments: grouped by full_pairs_left (groups.h), then full passes
 	 * from the first guess, each root stored to its place with the
 	 * argument's sign once every argument is read, so root may be a.  Bit
 	 * i % 64 of rest[i / 64] is set for each other argument, left to the
