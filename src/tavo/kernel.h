@@ -13,7 +13,9 @@
  * lane raises a floating-point exception the scalar functions would not.
  *
  * Adding a kernel: one file defining its Kernel, one line in the list in
- * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).  A kernel that
+ * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt); one that divides
+ * by 3 without the divide also defines that division beside it, and names
+ * it in division_by_three.h, for the kernel test.  A kernel that
  * takes more than its passes over is the lanes' algorithm (lanes.h,
  * lanes_passes.h, lanes_cube.h, lanes_square.h) instantiated for a set of
  * words of its instruction set: a words header (words_avx512.h,
@@ -114,14 +116,6 @@ struct Kernel {
 	 * element its argument back in root[i] (so that in place it is still
 	 * there for the array code).  True when it took every element. */
 	bool (*square_lanes)(std::size_t n, const double *a, double *root);
-
-	/* Optional (null when it divides by 3 with the divide).  q[i] =
-	 * d[i] / 3 as its passes compute it: by (A) of third.h, or by (B)
-	 * with `blind` (d[i] positive). */
-	void (*thirds)(std::size_t n, const double *d, double *q, bool blind,
-	               bool rounding_down);
-	/* The least magnitude for which thirds holds (and 0). */
-	double thirds_from;
 };
 
 /* What a kernel file defines where its instruction set does not exist:
@@ -148,9 +142,7 @@ constexpr Kernel absent_kernel(const char *name)
 	              .cube_near_one = nullptr,
 	              .cube_mid = nullptr,
 	              .cube_far = nullptr,
-	              .square_lanes = nullptr,
-	              .thirds = nullptr,
-	              .thirds_from = 0.0};
+	              .square_lanes = nullptr};
 }
 
 /* The full passes' groups, in every kernel: lane l of a group of the m
