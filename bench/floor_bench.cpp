@@ -20,6 +20,7 @@
 // The instructions are AVX-512's and AVX2's where this build targets
 // x86-64 and the processor runs them; elsewhere only the portable rows.
 
+#include "tavo/job.h"
 #include "tavo/kernel.h"
 #include "tavo/third.h"
 

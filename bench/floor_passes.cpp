@@ -37,7 +37,9 @@
 #include "reference.h"
 #include "trace.h"
 
+#include "tavo/job.h"
 #include "tavo/kernel.h"
+#include "tavo/plan.h"
 #include "tavo/roots.h"
 
 #include <algorithm>

@@ -12,7 +12,9 @@
 #include "fp_test.h"
 #include "runnable_kernels.h"
 
+#include "tavo/division_by_three.h"
 #include "tavo/iteration.h"
+#include "tavo/job.h"
 #include "tavo/kernel.h"
 #include "tavo/plan.h"
 #include "tavo/roots.h"
@@ -303,7 +305,8 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 			                          window));
 		}
 	}
-	if (!k->thirds)
+	const tavo::DivisionByThree *third = tavo::division_by_three(*k);
+	if (!third)
 		GTEST_SKIP()
 		    << "kernel " << k->name << " divides by 3 with the divide";
 	{
@@ -313,7 +316,7 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 			for (bool blind : {false, true})
 				for (double s : starts)
 					for (double sign : {1.0, -1.0}) {
-						if (s < k->thirds_from ||
+						if (s < third->from ||
 						    (blind && (sign < 0 ||
 						               s < 0x1p-966)))
 							continue;
@@ -323,9 +326,9 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 						     ++i)
 							d[i] = std::bit_cast<
 							    double>(b + i);
-						k->thirds(d.size(), d.data(),
-						          q.data(), blind,
-						          down);
+						third->thirds(
+						    d.size(), d.data(),
+						    q.data(), blind, down);
 						long wrong = 0;
 						for (long i = 0; i < window;
 						     ++i)

@@ -42,7 +42,10 @@
 
 #include "tavo/roots.h"
 
+#include "clear.h"
+#include "groups.h"
 #include "iteration.h"
+#include "job.h"
 #include "kernel.h"
 #include "plan.h"
 #include "scalar.h"

@@ -13,7 +13,9 @@
  * lane raises a floating-point exception the scalar functions would not.
  *
  * Adding a kernel: one file defining its Kernel, one line in the list in
- * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt).  A kernel that
+ * arrays.cpp, one line in TAVO_SOURCES (CMakeLists.txt); one that divides
+ * by 3 without the divide also defines that division beside it, and names
+ * it in division_by_three.h, for the kernel test.  A kernel that
  * takes more than its passes over is the lanes' algorithm (lanes.h,
  * lanes_passes.h, lanes_cube.h, lanes_square.h) instantiated for a set of
  * words of its instruction set: a words header (words_avx512.h,
@@ -25,6 +27,7 @@
 #ifndef TAVO_KERNEL_H
 #define TAVO_KERNEL_H
 
+#include "job.h"
 #include "plan.h"
 
 #include <cstddef>
@@ -85,7 +88,7 @@ struct Kernel {
 	/* Optional (null for none).  The cube roots of the arguments among
 	 * a[0..n), n <= 512, whose magnitudes lie in [mid_low, mid_high)
 	 * (and of whole blocks near 1, as cube_near_one), straight from the
-	 * arguments: grouped by full_pairs_left (plan.h), then full passes
+	 * arguments: grouped by full_pairs_left (groups.h), then full passes
 	 * from the first guess, each root stored to its place with the
 	 * argument's sign once every argument is read, so root may be a.  Bit
 	 * i % 64 of rest[i / 64] is set for each other argument, left to the
@@ -113,14 +116,6 @@ struct Kernel {
 	 * element its argument back in root[i] (so that in place it is still
 	 * there for the array code).  True when it took every element. */
 	bool (*square_lanes)(std::size_t n, const double *a, double *root);
-
-	/* Optional (null when it divides by 3 with the divide).  q[i] =
-	 * d[i] / 3 as its passes compute it: by (A) of third.h, or by (B)
-	 * with `blind` (d[i] positive). */
-	void (*thirds)(std::size_t n, const double *d, double *q, bool blind,
-	               bool rounding_down);
-	/* The least magnitude for which thirds holds (and 0). */
-	double thirds_from;
 };
 
 /* What a kernel file defines where its instruction set does not exist:
@@ -147,9 +142,7 @@ constexpr Kernel absent_kernel(const char *name)
 	              .cube_near_one = nullptr,
 	              .cube_mid = nullptr,
 	              .cube_far = nullptr,
-	              .square_lanes = nullptr,
-	              .thirds = nullptr,
-	              .thirds_from = 0.0};
+	              .square_lanes = nullptr};
 }
 
 /* The full passes' groups, in every kernel: lane l of a group of the m

@@ -12,6 +12,7 @@
  * processors the kernel says it does not run.
  */
 
+#include "division_by_three.h"
 #include "kernel.h"
 #include "third.h"
 #include "words_avx2.h"
@@ -36,10 +37,12 @@ using W = Avx2Words;
 
 } // namespace
 
+extern const Kernel avx2_kernel = lanes::kernel<W>("avx2", has_avx2);
+
 /* (A) holds from the least normal number on, and (B) from 2^-966, which
  * the kernel test of divisions checks for its blind rows. */
-extern const Kernel avx2_kernel =
-    lanes::kernel<W>("avx2", has_avx2, lanes::thirds<W>, least_normal);
+extern const DivisionByThree avx2_division_by_three = {
+    .thirds = lanes::thirds<W>, .from = least_normal};
 
 } // namespace tavo
 
@@ -48,6 +51,8 @@ extern const Kernel avx2_kernel =
 namespace tavo
 {
 extern const Kernel avx2_kernel = absent_kernel("avx2");
+extern const DivisionByThree avx2_division_by_three = {.thirds = nullptr,
+                                                       .from = 0.0};
 } // namespace tavo
 
 #endif

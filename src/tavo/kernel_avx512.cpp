@@ -16,6 +16,7 @@
  * Each says there why it keeps the scalar function's operations.
  */
 
+#include "division_by_three.h"
 #include "kernel.h"
 #include "third.h"
 #include "words_avx512.h"
@@ -40,8 +41,11 @@ using W = Avx512Words;
 
 } // namespace
 
-extern const Kernel avx512_kernel = lanes::kernel<W>(
-    "avx512", has_avx512, lanes::thirds<W>, third::least_blind_dividend);
+extern const Kernel avx512_kernel = lanes::kernel<W>("avx512", has_avx512);
+
+/* (C) holds from 2^-966 on, where every pass's dividend lies. */
+extern const DivisionByThree avx512_division_by_three = {
+    .thirds = lanes::thirds<W>, .from = third::least_blind_dividend};
 
 } // namespace tavo
 
@@ -50,6 +54,8 @@ extern const Kernel avx512_kernel = lanes::kernel<W>(
 namespace tavo
 {
 extern const Kernel avx512_kernel = absent_kernel("avx512");
+extern const DivisionByThree avx512_division_by_three = {.thirds = nullptr,
+                                                         .from = 0.0};
 } // namespace tavo
 
 #endif

@@ -24,8 +24,7 @@ using W = EmulatedWords;
 } // namespace
 
 /* Its division by 3 is the divide itself: nothing for the kernel test of
- * divisions to check. */
-extern const Kernel emulated_kernel =
-    lanes::kernel<W>("emulated", always_runs, nullptr, 0.0);
+ * divisions to check, so no DivisionByThree (division_by_three.h). */
+extern const Kernel emulated_kernel = lanes::kernel<W>("emulated", always_runs);
 
 } // namespace tavo

@@ -93,8 +93,6 @@ extern const Kernel portable_kernel = {
     .cube_mid = nullptr,
     .cube_far = nullptr,
     .square_lanes = nullptr,
-    .thirds = nullptr,
-    .thirds_from = 0.0,
 };
 
 } // namespace tavo

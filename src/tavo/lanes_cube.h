@@ -9,6 +9,10 @@
 #ifndef TAVO_LANES_CUBE_H
 #define TAVO_LANES_CUBE_H
 
+#include "clear.h"
+#include "counting_sort.h"
+#include "groups.h"
+#include "job.h"
 #include "lanes.h"
 #include "plan.h"
 
@@ -82,7 +86,7 @@ TAVO_LANES_INLINE typename W::I log2_fixed(const typename W::D &v)
 	return W::template shr<45>(W::as_int(v));
 }
 
-/* The work full_pairs_left (plan.h) counts from r = cube_over_x: r itself,
+/* The work full_pairs_left (groups.h) counts from r = cube_over_x: r itself,
  * or, from an estimate below the root, what the first pass throws it to;
  * chosen with no branch, lane by lane. */
 template <class W>

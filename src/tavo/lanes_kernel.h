@@ -2,9 +2,9 @@
 /*
  * A kernel made of the lanes' algorithm over a set of words W: every entry
  * of the Kernel interface the lanes take, so that an instantiation names
- * only what differs (its name, whether the processor runs it, its division
- * by 3 as the kernel test checks it).  Included after the words header,
- * whose attributes the lanes' templates take.
+ * only what differs (its name and whether the processor runs it).
+ * Included after the words header, whose attributes the lanes' templates
+ * take.
  */
 #ifndef TAVO_LANES_KERNEL_H
 #define TAVO_LANES_KERNEL_H
@@ -20,8 +20,7 @@ namespace
 {
 
 template <class W>
-constexpr Kernel kernel(const char *name, bool (*runs_here)(),
-                        decltype(Kernel::thirds) thirds, double thirds_from)
+constexpr Kernel kernel(const char *name, bool (*runs_here)())
 {
 	return {.name = name,
 	        .block = block,
@@ -32,9 +31,7 @@ constexpr Kernel kernel(const char *name, bool (*runs_here)(),
 	        .cube_near_one = cube_near_one<W>,
 	        .cube_mid = cube_mid<W>,
 	        .cube_far = cube_far<W>,
-	        .square_lanes = square_lanes<W>,
-	        .thirds = thirds,
-	        .thirds_from = thirds_from};
+	        .square_lanes = square_lanes<W>};
 }
 
 } // namespace

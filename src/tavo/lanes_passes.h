@@ -7,8 +7,8 @@
 #ifndef TAVO_LANES_PASSES_H
 #define TAVO_LANES_PASSES_H
 
+#include "job.h"
 #include "lanes.h"
-#include "plan.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -38,7 +38,14 @@
 
 #include "plan.h"
 
+#include "clear.h"
+#include "counting_sort.h"
 #include "iteration.h"
+#include "job.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace tavo
 {

@@ -3,17 +3,24 @@
  * Division by 3 without a divide, for vector kernels whose divider is the
  * bottleneck: three schemes of multiplies and fused multiply-adds, each
  * proved below to give fl(d / 3), the divide's result, in the caller's
- * rounding mode.  A kernel writes them in its own instructions and cites
- * them as (A), (B) and (C); the kernel test compares each kernel's division
- * with the divide on windows of consecutive doubles in every mode.
+ * rounding mode (but for the sign of a zero from (A), which no pass can
+ * tell).  A kernel writes them in its own instructions and cites them as
+ * (A), (B) and (C): the AVX-512 kernel divides by (C) in every pass
+ * (words_avx512.h); the AVX2 kernel, which has no embedded rounding, by
+ * (A) in the passes that compute their quotient and by (B) in the blind
+ * ones (words_avx2.h); the portable and emulated kernels use the divide.
+ * The kernel test compares each kernel's division with the divide on
+ * windows of consecutive doubles in every mode.
  *
- * Both proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
+ * All three proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
  * each operation's result negates when its operands do and the mode is
- * mirrored, so this covers both signs).  d lies in a binade at least twice
- * as high as d/3, so d is a multiple of 2u and d/3 = (2k/3) u for an
- * integer k.  If 3 does not divide k, d/3 lies at least u/3 from every
- * double and u/6 from every midpoint between two (|2k - 3j| / 3 and
- * |4k - 6j - 3| / 6 are at least that); otherwise d/3 is a double.
+ * mirrored, so this covers both signs).  d is a multiple of u: where d/3
+ * is normal, d lies in a binade at least twice as high (so d is even a
+ * multiple of 2u), and where it is subnormal, u is the least subnormal
+ * number.  So d/3 = (k/3) u for an integer k.  If 3 does not divide k, d/3
+ * lies at least u/3 from every double and u/6 from every midpoint between
+ * two (|k - 3j| / 3 and |2k - 6j - 3| / 6 are at least that); otherwise d/3
+ * is a double.
  */
 #ifndef TAVO_THIRD_H
 #define TAVO_THIRD_H
@@ -25,9 +32,9 @@ namespace tavo::third
  * (A) Any sign, d normal with |d| < 2^1021, or d = 0:
  *     q0 = fl(d * c),  r = fma(-3, q0, d),  q = fma(r, c, q0)
  * with c = RU(1/3) = (1 + 2^-53)/3.
- * - d * c exceeds d/3 by less than u, so |q0 - d/3| < 2u; q0 is a multiple
- *   of u and d one of 2u, so r = d - 3 q0 is a multiple of u below 6u in
- *   size, which the fma gives exactly.
+ * - d * c exceeds d/3 by less than u, so |q0 - d/3| < 2u; q0 and d are
+ *   multiples of u, so r = d - 3 q0 is a multiple of u below 6u in size,
+ *   which the fma gives exactly.
  * - q0 + r c = d/3 + r (c - 1/3) = d/3 + r 2^-53 / 3, within 2^-52 u of
  *   d/3, and q is its rounding.
  * - If 3 does not divide k, that is far inside the u/6 margin, so q
@@ -37,10 +44,20 @@ namespace tavo::third
  *   [d/3, d/3 + u)), r = 0 and q = q0.
  * d = 0 gives a zero, perhaps of the other sign, which no pass can tell
  * from the divide's: g - (+-0) is g and |0| fails the stop test alike.
- * Every pass's d qualifies: a difference of two numbers above 2^-358,
- * hence 0 or above 2^-410, and below the estimate in size (or, in a first
- * pass from a guess below the root, below the quotient, which kernels
- * compute in lanes only for arguments where it is at most 2^14).
+ * Every pass's d qualifies.  It is g - q, q = x/(g*g), and the larger of
+ * g and q is about the root or above (q exceeds g where g is below the
+ * root), so above 2^-342: the least x the iteration runs on is the least
+ * normal number, whose root is 2^-340.7 (the tiny arguments are scaled
+ * up).  So d is 0 or above 2^-410 in size: g and q are multiples of
+ * 2^-410 where both exceed 2^-358, and otherwise d is about the larger.
+ * And d is below 2^1021 in size: below the estimate (a first guess x/8 is
+ * below 2^1021, the estimate after a first pass from below the root is
+ * about a third of its quotient, and an estimate above the root only
+ * falls), or, in a first pass from a guess below the root, below the
+ * quotient, which is under 2^535.  From the guess 8x (x < 2^-4.5) that
+ * quotient is x / fl(64 x^2), where fl(64 x^2) is not zero (the tiny
+ * rule), so at least 2^-1074, and at least 32 x^2 where 64 x^2 exceeds
+ * 2^-1073; from the guess x/8 (1 < x < 2^4.5) it is at most 64.
  */
 inline constexpr double round_up_third = 0x1.5555555555556p-2;
 
@@ -77,8 +94,8 @@ inline constexpr double lo_down = 0x1.5555555555558p-56; /* toward zero too */
  *     p = RN(d * lo),  q = fma(d, hi, p) in the caller's mode,
  * with hi as in (B) and lo = RN(2^-54/3) = 0x1.5555555555555p-56, so that
  * hi + lo = 1/3 - 2^-108/3 exactly.
- * - If d/3 is a double D: d * lo = D 2^-54 - D 2^-108, within a quarter
- *   ulp of the double D 2^-54 (normal, as |D| > 2^-968), so p is it; then
+ * - If d/3 is a double D: d * lo = D 2^-54 - D 2^-108, less than half an
+ *   ulp from the double D 2^-54 (normal, as |D| > 2^-968), so p is it; then
  *   d hi + p = D - D 2^-54 + D 2^-54 = D exactly, which the fma returns in
  *   every mode.
  * - Otherwise d hi + p = d/3 - d 2^-108/3 + (p - d lo), and |p - d lo| is
