@@ -274,7 +274,7 @@ struct Avx2Words {
 
 	/* d / 3 as the divide rounds it, by (A) of third.h: every pass's d
 	 * is 0 or normal below 2^1021 (the estimate, or a first pass's
-	 * quotient from a guess below the root, at most 2^174, bounds it). */
+	 * quotient from a guess below the root, under 2^535, bounds it). */
 	static TAVO_LANES_INLINE __m256d third_half(__m256d d)
 	{
 		const __m256d c = _mm256_set1_pd(third::round_up_third);
