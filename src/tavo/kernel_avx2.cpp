@@ -40,7 +40,9 @@ using W = Avx2Words;
 extern const Kernel avx2_kernel = lanes::kernel<W>("avx2", has_avx2);
 
 /* (A) holds from the least normal number on, and (B) from 2^-966, which
- * the kernel test of divisions checks for its blind rows. */
+ * the kernel test of divisions checks for its blind rows; to nearest the
+ * full passes' (B) meets the divide from the least normal number on in
+ * that test too (proved from 2^-966, below every pass's d). */
 extern const DivisionByThree avx2_division_by_three = {
     .thirds = lanes::thirds<W>, .from = least_normal};
 

@@ -51,6 +51,31 @@ template <class W> inline constexpr std::size_t wide = 8 * vectors<W>;
  * the array code what it left, and the blocks cube_near_one takes. */
 inline constexpr std::size_t block = 64;
 
+/*
+ * Where a set's division by 3 depends on the rounding direction (AVX2's,
+ * by (A) of third.h in three dependent operations), rounding to nearest
+ * has a shorter one, W::third_nearest ((B) in two, which to nearest holds
+ * for either sign); the words with it swapped in are To_nearest<W>, for
+ * the cube roots' full passes, chosen by the probe below when the caller
+ * rounds to nearest.
+ */
+template <class W> struct To_nearest : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_nearest(d);
+	}
+};
+
+/* Whether the caller rounds to nearest: 1 - 2^-60 and 1 + 2^-60 both give
+ * 1 then, and in no other mode.  Told by the arithmetic, as rounds_down()
+ * is; its two operations raise inexact, so it is asked only where passes
+ * follow, whose division by 3 raises it too. */
+inline bool rounds_to_nearest()
+{
+	volatile double negligible = 0x1p-60;
+	return 1.0 - negligible == 1.0 && 1.0 + negligible == 1.0;
+}
+
 /* The lanes of a positive normal number, as arrays.cpp sorts them out. */
 template <class W>
 TAVO_LANES_INLINE typename W::M positive_normal(const typename W::D &v)

@@ -141,17 +141,10 @@ TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
 	}
 }
 
-/* The block's magnitudes checked first, then its groups' passes. */
-template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
+/* The passes of a block near 1, a group at a time. */
+template <class W>
+[[gnu::noinline]] TAVO_LANES void near_one_groups(const double *a, double *root)
 {
-	typename W::M near = W::mask_of(0xff);
-	for (std::size_t k = 0; k < block / 8; ++k) {
-		typename W::D x = W::abs(W::loadu(a + 8 * k));
-		near = near & W::ge(x, W::set(near_one_low)) &
-		       W::le(x, W::set(near_one_high));
-	}
-	if (W::mask_bits(near) != 0xff)
-		return false;
 	static_assert(block % wide<W> == 0);
 	for (std::size_t first = 0; first < block; first += wide<W>) {
 		typename W::D v[vectors<W>], x[vectors<W>], g[vectors<W>];
@@ -168,7 +161,68 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 		for (std::size_t k = 0; k < vectors<W>; ++k)
 			W::storeu(root + first + 8 * k, W::or_sign(g[k], v[k]));
 	}
+}
+
+/* The block's magnitudes checked first, then its groups' passes. */
+template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
+{
+	typename W::M near = W::mask_of(0xff);
+	for (std::size_t k = 0; k < block / 8; ++k) {
+		typename W::D x = W::abs(W::loadu(a + 8 * k));
+		near = near & W::ge(x, W::set(near_one_low)) &
+		       W::le(x, W::set(near_one_high));
+	}
+	if (W::mask_bits(near) != 0xff)
+		return false;
+	if constexpr (W::has_third_nearest)
+		if (rounds_to_nearest()) {
+			near_one_groups<To_nearest<W>>(a, root);
+			return true;
+		}
+	near_one_groups<W>(a, root);
 	return true;
+}
+
+/* cube_mid's full passes on its sorted lists, `wide` lanes at a time. */
+template <class W>
+[[gnu::noinline]] TAVO_LANES void mid_groups(std::size_t m,
+                                             const std::uint16_t *class_start,
+                                             MidLists lists, double *root)
+{
+	using D = typename W::D;
+	using M = typename W::M;
+	for (std::size_t first = 0; first < m; first += wide<W>) {
+		D x[vectors<W>], g[vectors<W>];
+		M in[vectors<W>], going[vectors<W>];
+		/* lanes_held and first_guesses written out: with them this
+		 * loop measured 4 % slower on [1e-6, 1e6] (GCC 12, AVX-512). */
+		for (std::size_t k = 0; k < vectors<W>; ++k) {
+			std::size_t l = first + 8 * k;
+			std::size_t here =
+			    m > l ? std::min<std::size_t>(8, m - l) : 0;
+			in[k] = going[k] =
+			    W::first(static_cast<unsigned>(here));
+			x[k] = W::mask_loadu(W::set(1.0), in[k], lists.x + l);
+			g[k] = W::blend(in[k], W::set(1.0),
+			                first_guess<W>(x[k], 0.125, 8.0));
+		}
+		/* The group's first lane has its least class. */
+		int c = mid_classes - 1;
+		while (class_start[c] > first)
+			--c;
+		sure_start<W>(g, x, in, c);
+		lockstep_passes<W, true>(g, x, going, false);
+		/* The root takes the argument's sign, as the negation gives
+		 * it. */
+		for (std::size_t k = 0; k < vectors<W> && W::any(in[k]); ++k) {
+			typename W::I at =
+			    W::load_u16(lists.at + first + 8 * k);
+			typename W::I sign =
+			    W::template shl<63>(W::template shr<15>(at));
+			W::scatter(root, in[k], W::iand(at, W::iset(0x7fff)),
+			           W::as_double(W::ior(W::as_int(g[k]), sign)));
+		}
+	}
 }
 
 /*
@@ -253,38 +307,12 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
 		    static_cast<std::uint16_t>(i | (bits(ai) >> 63) << 15);
 	});
 
-	for (std::size_t first = 0; first < m; first += wide<W>) {
-		D x[vectors<W>], g[vectors<W>];
-		M in[vectors<W>], going[vectors<W>];
-		/* lanes_held and first_guesses written out: with them this
-		 * loop measured 4 % slower on [1e-6, 1e6] (GCC 12, AVX-512). */
-		for (std::size_t k = 0; k < vectors<W>; ++k) {
-			std::size_t l = first + 8 * k;
-			std::size_t here =
-			    m > l ? std::min<std::size_t>(8, m - l) : 0;
-			in[k] = going[k] =
-			    W::first(static_cast<unsigned>(here));
-			x[k] = W::mask_loadu(W::set(1.0), in[k], lists.x + l);
-			g[k] = W::blend(in[k], W::set(1.0),
-			                first_guess<W>(x[k], 0.125, 8.0));
+	if constexpr (W::has_third_nearest)
+		if (m > 0 && rounds_to_nearest()) {
+			mid_groups<To_nearest<W>>(m, class_start, lists, root);
+			return;
 		}
-		/* The group's first lane has its least class. */
-		int c = mid_classes - 1;
-		while (class_start[c] > first)
-			--c;
-		sure_start<W>(g, x, in, c);
-		lockstep_passes<W, true>(g, x, going, false);
-		/* The root takes the argument's sign, as the negation gives
-		 * it. */
-		for (std::size_t k = 0; k < vectors<W> && W::any(in[k]); ++k) {
-			typename W::I at =
-			    W::load_u16(lists.at + first + 8 * k);
-			typename W::I sign =
-			    W::template shl<63>(W::template shr<15>(at));
-			W::scatter(root, in[k], W::iand(at, W::iset(0x7fff)),
-			           W::as_double(W::ior(W::as_int(g[k]), sign)));
-		}
-	}
+	mid_groups<W>(m, class_start, lists, root);
 }
 
 /*

@@ -76,6 +76,11 @@ TAVO_LANES void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 template <class W>
 TAVO_LANES void cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 {
+	if constexpr (W::has_third_nearest)
+		if (n > 0 && rounds_to_nearest()) {
+			full<To_nearest<W>, true>(jobs, order, n);
+			return;
+		}
 	full<W, true>(jobs, order, n);
 }
 
@@ -213,18 +218,25 @@ TAVO_LANES void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
 		                                  rounding_down);
 }
 
-/* q[i] = d[i] / 3 as the passes compute it: W::third, or with `blind`
- * W::third_positive, as the blind passes divide. */
+/* q[i] = d[i] / 3 as the passes compute it: W::third (the cube roots'
+ * full passes, rounding to nearest, W::third_nearest where the words have
+ * it), or with `blind` W::third_positive, as the blind passes divide. */
 template <class W>
 TAVO_LANES void thirds(std::size_t n, const double *d, double *q, bool blind,
                        bool rounding_down)
 {
+	bool nearest = false;
+	if constexpr (W::has_third_nearest)
+		nearest = !blind && rounds_to_nearest();
 	for (std::size_t i = 0; i < n; i += 8) {
 		typename W::M present = lanes_held<W>(n - i, 0);
 		typename W::D v = W::maskz_loadu(present, d + i);
-		W::mask_storeu(q + i, present,
-		               blind ? W::third_positive(v, rounding_down)
-		                     : W::third(v));
+		typename W::D t =
+		    blind ? W::third_positive(v, rounding_down) : W::third(v);
+		if constexpr (W::has_third_nearest)
+			if (nearest)
+				t = W::third_nearest(v);
+		W::mask_storeu(q + i, present, t);
 	}
 }
 

@@ -81,7 +81,13 @@ inline constexpr double round_up_third = 0x1.5555555555556p-2;
  *   3.01 * 2^-108 d of d/3; lo_down = 0x1.5555555555558p-56 is
  *   2.66 * 2^-108 above it, so downward and toward zero v lies in
  *   (d/3, d/3 + 2.67 * 2^-108 d).
- * The direction is told by rounds_down() (iteration.h).
+ * The direction is told by rounds_down() (iteration.h).  To nearest (B)
+ * with lo_up holds for negative d too, so for every pass's d (0 or of size
+ * in [2^-410, 2^1021)): rounding to nearest commutes with negation, so the
+ * multiply and the fma for -d give the negations of those for d, and the
+ * divide's fl(-d / 3) is -fl(d / 3); d = +-0 gives a zero of d's sign, as
+ * the divide does.  AVX2 divides so in the cube roots' full passes when
+ * the caller rounds to nearest.
  */
 inline constexpr double hi = 0x1.5555555555555p-2;
 inline constexpr double lo_up = 0x1.5555555555553p-56;   /* to nearest too */

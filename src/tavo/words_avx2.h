@@ -286,6 +286,17 @@ struct Avx2Words {
 	{
 		return {third_half(d.lo), third_half(d.hi)};
 	}
+	/* Rounding to nearest, any pass's d / 3 by (B) with the low word of
+	 * that direction, two operations: to nearest (B) holds for either
+	 * sign, each operation's rounding mirroring with d's. */
+	static constexpr bool has_third_nearest = true;
+	static TAVO_LANES_INLINE D third_nearest(D d)
+	{
+		const __m256d hi = _mm256_set1_pd(third::hi);
+		const __m256d lo = _mm256_set1_pd(third::lo_up);
+		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
+		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
+	}
 	/* A blind pass's positive d / 3 by (B): one multiply by the low
 	 * word of the direction (rounding downward or toward zero, else),
 	 * one multiply-add; d lies in [2^-966, 2^1024), as (B) needs. */

@@ -176,6 +176,8 @@ struct Avx512Words {
 		                              _MM_FROUND_NO_EXC);
 		return _mm512_fmadd_pd(d, _mm512_set1_pd(third::hi), p);
 	}
+	/* (C) is as short in every mode: no division of its own to nearest. */
+	static constexpr bool has_third_nearest = false;
 	/* The same for a blind pass's positive d: (C) needs no direction. */
 	static TAVO_LANES_INLINE D third_positive(D d, bool)
 	{

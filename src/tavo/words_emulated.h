@@ -180,6 +180,8 @@ struct EmulatedWords {
 			r.v[i] = d.v[i] / 3.0;
 		return r;
 	}
+	/* The divide in every mode: no division of its own to nearest. */
+	static constexpr bool has_third_nearest = false;
 	/* The same for a blind pass's positive d, whatever the direction. */
 	static TAVO_LANES_INLINE D third_positive(const D &d, bool)
 	{
