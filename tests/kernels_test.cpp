@@ -627,9 +627,6 @@ TEST_P(Kernels, StackWithinTheDocumentedBounds)
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
 #else
-	if (k == &tavo::emulated_kernel)
-		GTEST_SKIP() << "kernel emulated: not in the library, so not "
-		                "held to its stack bounds";
 	for (const Root &r : roots)
 		for (std::size_t n : {1, 33, 64, 65, 512, 2000}) {
 			std::vector<double> out(n);
@@ -698,9 +695,6 @@ TEST_P(Kernels, RunOnSmallStacks)
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer's frames are not the library's";
 #else
-	if (k == &tavo::emulated_kernel)
-		GTEST_SKIP() << "kernel emulated: not in the library, so not "
-		                "held to its stack bounds";
 	const std::size_t margin = 1024;
 	std::vector<double> a(2000);
 	for (std::size_t i = 0; i < a.size(); ++i)

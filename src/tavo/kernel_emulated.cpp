@@ -6,7 +6,9 @@
  * the divide for its division by 3.  It is not in the list the array
  * functions choose from: no faster than the portable kernel, it is there
  * so that every machine runs, and tests, the algorithm the AVX-512 kernel
- * runs, whatever instruction sets it has.
+ * runs, whatever instruction sets it has.  It is not shipped, but it keeps
+ * the arrays' stack bounds all the same (words_emulated.h tells how), and
+ * the stack tests hold it to them as they hold the shipped kernels.
  */
 
 #include "kernel.h"
