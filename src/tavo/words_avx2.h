@@ -112,6 +112,51 @@ constexpr Permutations make_permutations()
 
 inline constexpr Permutations permutations = make_permutations();
 
+/* A mask: a lane all ones (held) or all zeros, in two halves. */
+struct Mask {
+	__m256d lo, hi;
+
+	friend TAVO_LANES_INLINE Mask operator&(Mask a, Mask b)
+	{
+		return {_mm256_and_pd(a.lo, b.lo), _mm256_and_pd(a.hi, b.hi)};
+	}
+	friend TAVO_LANES_INLINE Mask operator|(Mask a, Mask b)
+	{
+		return {_mm256_or_pd(a.lo, b.lo), _mm256_or_pd(a.hi, b.hi)};
+	}
+	friend TAVO_LANES_INLINE Mask operator^(Mask a, Mask b)
+	{
+		return {_mm256_xor_pd(a.lo, b.lo), _mm256_xor_pd(a.hi, b.hi)};
+	}
+};
+
+/* The complement of a mask, kept as the mask until it is used, so that
+ * a & ~b is one andnot a half. */
+struct Not {
+	Mask of;
+
+	TAVO_LANES_INLINE operator Mask() const
+	{
+		const __m256d ones =
+		    _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+		return {_mm256_xor_pd(of.lo, ones), _mm256_xor_pd(of.hi, ones)};
+	}
+	friend TAVO_LANES_INLINE Mask operator&(Mask a, Not b)
+	{
+		return {_mm256_andnot_pd(b.of.lo, a.lo),
+		        _mm256_andnot_pd(b.of.hi, a.hi)};
+	}
+	friend TAVO_LANES_INLINE Mask operator&(Not b, Mask a)
+	{
+		return a & b;
+	}
+};
+
+TAVO_LANES_INLINE Not operator~(Mask a)
+{
+	return {a};
+}
+
 } // namespace avx2
 
 struct Avx2Words {
@@ -121,33 +166,7 @@ struct Avx2Words {
 	struct I {
 		__m256i lo, hi; /* eight 64-bit integers */
 	};
-	/* A lane all ones (held) or all zeros. */
-	struct M {
-		__m256d lo, hi;
-
-		friend TAVO_LANES_INLINE M operator&(M a, M b)
-		{
-			return {_mm256_and_pd(a.lo, b.lo),
-			        _mm256_and_pd(a.hi, b.hi)};
-		}
-		friend TAVO_LANES_INLINE M operator|(M a, M b)
-		{
-			return {_mm256_or_pd(a.lo, b.lo),
-			        _mm256_or_pd(a.hi, b.hi)};
-		}
-		friend TAVO_LANES_INLINE M operator^(M a, M b)
-		{
-			return {_mm256_xor_pd(a.lo, b.lo),
-			        _mm256_xor_pd(a.hi, b.hi)};
-		}
-		friend TAVO_LANES_INLINE M operator~(M a)
-		{
-			const __m256d ones =
-			    _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-			return {_mm256_xor_pd(a.lo, ones),
-			        _mm256_xor_pd(a.hi, ones)};
-		}
-	};
+	using M = avx2::Mask;
 	static constexpr int lanes = 8;
 	/* Vectors side by side: in the full passes 4, eight 256-bit vectors,
 	 * which cover a pass's latency with the divider starting one every
