@@ -21,13 +21,18 @@
  *   - there are no masked loads and stores: a masked load or store of a
  *     full mask is the plain one, and of any other mask goes lane by lane,
  *     so that nothing outside the mask is read or written;
- *   - the ordered comparisons (>=, >, <=, <) are FCMGE and FCMGT, which
- *     raise invalid for a quiet NaN as well as a signalling one, as the
- *     FCMPE that GCC makes of the scalar code's comparisons (iteration.h,
- *     arrays.cpp, roots.cpp) does on AArch64; equality is FCMEQ, quiet
- *     like the FCMP of the scalar ==.  So a lane's comparison raises what
- *     the scalar comparison it mirrors raises.  Choices, sign changes and
- *     FABS act on the bits and raise nothing.
+ *   - a comparison raises what the scalar comparison it mirrors raises.
+ *     GCC makes the scalar code's ordered comparisons (>=, >, <=, <: in
+ *     iteration.h, arrays.cpp, roots.cpp) FCMPE, which raises invalid for
+ *     a quiet NaN as well as a signalling one, and so are FCMGE and FCMGT,
+ *     which those words are there.  Clang may make them the quiet FCMP
+ *     (invalid only for a signalling NaN), and there those words compare
+ *     quietly, which raises no more than either: the NaN lanes, found by
+ *     the quiet FCMEQ of each operand with itself, are cleared to +0
+ *     before FCMGE or FCMGT and false after (a compiler that honours
+ *     -ftrapping-math keeps those steps).  Equality is FCMEQ, quiet like
+ *     the FCMP of the scalar ==, with either compiler.  Choices, sign
+ *     changes and FABS act on the bits and raise nothing.
  * AVX-512's compress, expand, scatter, byte stores and mask bits have no
  * single NEON instruction: the mask's bits are a fixed sequence of ANDs
  * and a pairwise add, the others go lane by lane.
@@ -386,36 +391,50 @@ struct NeonWords {
 	}
 
 	/* Comparisons, a lane all ones where true (false for a NaN); the
-	 * masked ones false outside m.  The ordered ones raise invalid for
-	 * any NaN, as the scalar FCMPE; equality only for a signalling one,
-	 * as the scalar FCMP. */
+	 * masked ones false outside m.  The ordered ones as the compiler
+	 * makes the scalar code's (see above): with GCC the instruction
+	 * itself, signalling; otherwise quiet, the NaN lanes cleared first. */
+	template <class F>
+	static TAVO_LANES_INLINE M ordered(D a, D b, F compare)
+	{
+		return M::each([&](int i) __attribute__((always_inline)) {
+#if defined(__GNUC__) && !defined(__clang__)
+			return compare(a.v[i], b.v[i]);
+#else
+			uint64x2_t number =
+			    vandq_u64(vceqq_f64(a.v[i], a.v[i]),
+			              vceqq_f64(b.v[i], b.v[i]));
+			return vandq_u64(
+			    number, compare(bd(vandq_u64(bu(a.v[i]), number)),
+			                    bd(vandq_u64(bu(b.v[i]), number))));
+#endif
+		});
+	}
 	/* x >= bound: the range tests (FCMGE) */
 	static TAVO_LANES_INLINE M ge(D a, D b)
 	{
-		return M::each([&](int i) __attribute__((always_inline)) {
-			return vcgeq_f64(a.v[i], b.v[i]);
-		});
+		return ordered(
+		    a, b,
+		    [](float64x2_t x, float64x2_t y) __attribute__((
+		        always_inline)) { return vcgeq_f64(x, y); });
 	}
 	/* x > 1.0, the first guess's choice (FCMGT) */
 	static TAVO_LANES_INLINE M gt(D a, D b)
 	{
-		return M::each([&](int i) __attribute__((always_inline)) {
-			return vcgtq_f64(a.v[i], b.v[i]);
-		});
+		return ordered(
+		    a, b,
+		    [](float64x2_t x, float64x2_t y) __attribute__((
+		        always_inline)) { return vcgtq_f64(x, y); });
 	}
 	/* x <= bound: the range tests (FCMGE, operands swapped) */
 	static TAVO_LANES_INLINE M le(D a, D b)
 	{
-		return M::each([&](int i) __attribute__((always_inline)) {
-			return vcleq_f64(a.v[i], b.v[i]);
-		});
+		return ge(b, a);
 	}
 	/* x < bound: the range tests (FCMGT, operands swapped) */
 	static TAVO_LANES_INLINE M lt(D a, D b)
 	{
-		return M::each([&](int i) __attribute__((always_inline)) {
-			return vcltq_f64(a.v[i], b.v[i]);
-		});
+		return gt(b, a);
 	}
 	/* another_pass: |delta| >= g * 2^-52 */
 	static TAVO_LANES_INLINE M mask_ge(M m, D a, D b)
