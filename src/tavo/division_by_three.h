@@ -26,9 +26,11 @@ struct DivisionByThree {
 	double from;
 };
 
-/* Defined beside their kernels (kernel_avx2.cpp, kernel_avx512.cpp). */
+/* Defined beside their kernels (kernel_avx2.cpp, kernel_avx512.cpp,
+ * kernel_neon.cpp). */
 extern const DivisionByThree avx2_division_by_three;
 extern const DivisionByThree avx512_division_by_three;
+extern const DivisionByThree neon_division_by_three;
 
 /* Kernel k's division by 3, or null where it divides with the divide (the
  * portable and emulated kernels, and any kernel not named here). */
@@ -37,6 +39,7 @@ inline const DivisionByThree *division_by_three(const Kernel &k)
 	const DivisionByThree *d =
 	    &k == &avx512_kernel ? &avx512_division_by_three
 	    : &k == &avx2_kernel ? &avx2_division_by_three
+	    : &k == &neon_kernel ? &neon_division_by_three
 	                         : nullptr;
 	return d && d->thirds ? d : nullptr;
 }

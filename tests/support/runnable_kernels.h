@@ -46,6 +46,8 @@ inline std::string lacking(const tavo::Kernel &k)
 		       "save its registers)";
 	if (name == "avx2")
 		return "the processor lacks AVX2 or FMA";
+	if (name == "neon")
+		return "this is not an aarch64 processor";
 	return "the processor or system cannot run it";
 }
 
