@@ -86,8 +86,8 @@ inline constexpr double round_up_third = 0x1.5555555555556p-2;
  * in [2^-410, 2^1021)): rounding to nearest commutes with negation, so the
  * multiply and the fma for -d give the negations of those for d, and the
  * divide's fl(-d / 3) is -fl(d / 3); d = +-0 gives a zero of d's sign, as
- * the divide does.  AVX2 divides so in the cube roots' full passes when
- * the caller rounds to nearest.
+ * the divide does.  AVX2 and NEON divide so in the cube roots' full
+ * passes when the caller rounds to nearest.
  */
 inline constexpr double hi = 0x1.5555555555555p-2;
 inline constexpr double lo_up = 0x1.5555555555553p-56;   /* to nearest too */

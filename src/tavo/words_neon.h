@@ -330,6 +330,19 @@ struct NeonWords {
 			return vfmaq_f64(vmulq_f64(d.v[i], lo), d.v[i], hi);
 		});
 	}
+	/* Rounding to nearest, any pass's d / 3 by (B) with the low word of
+	 * that direction, two operations (FMUL, FMLA): to nearest (B) holds
+	 * for either sign, each operation's rounding mirroring with d's
+	 * (third.h). */
+	static constexpr bool has_third_nearest = true;
+	static TAVO_LANES_INLINE D third_nearest(D d)
+	{
+		const float64x2_t hi = vdupq_n_f64(third::hi);
+		const float64x2_t lo = vdupq_n_f64(third::lo_up);
+		return deach([&](int i) __attribute__((always_inline)) {
+			return vfmaq_f64(vmulq_f64(d.v[i], lo), d.v[i], hi);
+		});
+	}
 
 	/* Choices, bit for bit, no arithmetic (BSL, AND): the lanes of m from
 	 * b (else a); from a (else src); from a (else 0). */

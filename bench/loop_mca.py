@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""A pass loop's cost by LLVM's pipeline model (llvm-mca), per element-pass.
+
+    python3 bench/loop_mca.py build/default/libtavo.so 'near_one_groups<' \\
+        --mcpu znver3
+    python3 bench/loop_mca.py build/aarch64/libtavo.so.1 'near_one_groups<' \\
+        --triple aarch64 --mcpu neoverse-n1 --objdump aarch64-linux-gnu-objdump
+
+Finds, in each function whose demangled name contains PATTERN, the
+innermost loop (a backward branch) that divides, hands its instructions to
+llvm-mca for the named core, and prints the model's cycles an iteration,
+the lanes its divides take (a ymm divide 4 lanes, zmm 8, xmm or v.2d 2, a
+scalar one 1) and cycles per element-pass: an estimate of the model, not a
+measurement.  A loop with two divides per lane-pass (a scalar cube-root
+pass has x / (g*g) and the division by 3) counts its lanes once per pass:
+give --divides-per-pass 2 for it.
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+
+def lanes_of(instruction):
+    if re.match(r"v?div[sp]d", instruction) or instruction.startswith(
+            "vdivpd"):
+        if "%zmm" in instruction:
+            return 8
+        if "%ymm" in instruction:
+            return 4
+        if "divsd" in instruction:
+            return 1
+        return 2
+    if instruction.startswith("fdiv"):
+        return 2 if ".2d" in instruction else 1
+    return 0
+
+
+def loops(objdump, binary, pattern):
+    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", "-C", binary],
+                         check=True, capture_output=True, text=True).stdout
+    for function in re.split(r"\n(?=[0-9a-f]+ <)", out):
+        head = function.split("\n", 1)[0]
+        if pattern not in head:
+            continue
+        code = []
+        for line in function.split("\n")[1:]:
+            m = re.match(r"\s+([0-9a-f]+):\t(.*)", line)
+            if m:
+                code.append((int(m.group(1), 16), m.group(2).strip()))
+        at = {a: i for i, (a, _) in enumerate(code)}
+        for i, (a, text) in enumerate(code):
+            m = re.match(r"(j\w+|b\.\w+|b|cbn?z|tbn?z)\s+.*?([0-9a-f]+)\s+<",
+                         text)
+            if not m:
+                continue
+            target = int(m.group(2), 16)
+            if target < a and target in at:
+                body = [t for _, t in code[at[target]:i]]
+                if any(lanes_of(t) for t in body):
+                    yield head, body
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("binary")
+    p.add_argument("pattern")
+    p.add_argument("--mcpu", required=True)
+    p.add_argument("--triple", default="x86_64")
+    p.add_argument("--objdump", default="objdump")
+    p.add_argument("--divides-per-pass", type=int, default=1)
+    a = p.parse_args()
+    found = {}
+    for head, body in loops(a.objdump, a.binary, a.pattern):
+        # The innermost loop of each function: the shortest that divides.
+        if head not in found or len(body) < len(found[head]):
+            found[head] = body
+    if not found:
+        sys.exit(f"no dividing loop in a function matching {a.pattern!r}")
+    for head, body in found.items():
+        text = "\n".join(
+            re.sub(r"\s+[#/].*", "", t) for t in body
+            if not re.match(r"(j\w+|b\.\w+|b|cbn?z|tbn?z)\s", t)) + "\n"
+        iterations = 200
+        run = subprocess.run(
+            ["llvm-mca", f"-mtriple={a.triple}", f"-mcpu={a.mcpu}",
+             f"-iterations={iterations}"], input=text,
+            capture_output=True, text=True)
+        if run.returncode != 0:
+            print(f"{head}: llvm-mca could not read the loop: "
+                  f"{run.stderr.splitlines()[0] if run.stderr else ''}",
+                  file=sys.stderr)
+            continue
+        report = run.stdout
+        cycles = int(re.search(r"Total Cycles:\s+(\d+)", report).group(1))
+        lanes = sum(lanes_of(t) for t in body) / a.divides_per_pass
+        per = cycles / iterations
+        print(f"{head.split('<', 1)[1][:-2][:110]}")
+        print(f"  {a.mcpu}: {len(body)} instructions, {per:.1f} cycles an "
+              f"iteration, {lanes:g} element-passes, "
+              f"{per / lanes:.2f} cycles per element-pass (model)")
+
+
+if __name__ == "__main__":
+    main()
