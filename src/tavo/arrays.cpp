@@ -70,7 +70,8 @@ constexpr std::size_t short_array = 64;
 constexpr std::size_t short_chunk = 32;
 
 /* Best first; portable runs everywhere. */
-const Kernel *const list[] = {&avx512_kernel, &avx2_kernel, &portable_kernel};
+const Kernel *const list[] = {&avx512_kernel, &avx2_kernel, &sse2_kernel,
+                              &portable_kernel};
 
 /* Not special (see above): a positive normal number.  Vector kernels test
  * the same in lanes. */

@@ -46,6 +46,9 @@ inline std::string lacking(const tavo::Kernel &k)
 		       "save its registers)";
 	if (name == "avx2")
 		return "the processor lacks AVX2 or FMA";
+	if (name == "sse2")
+		return "the processor lacks SSE2 (or the architecture is not "
+		       "x86)";
 	return "the processor or system cannot run it";
 }
 
