@@ -450,23 +450,32 @@ TEST(Cli, VersionNamesTheKernel)
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 	// The library builds its vector kernels for x86-64, and picks the
 	// best this processor runs.
-	EXPECT_TRUE(listed("avx512") && listed("avx2")) << built;
+	EXPECT_TRUE(listed("avx512") && listed("avx2") && listed("sse2"))
+	    << built;
 	EXPECT_FALSE(listed("neon")) << built;
 	const char *want =
 	    __builtin_cpu_supports("avx512f") ? "avx512"
 	    : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
 	        ? "avx2"
-	        : "portable";
+	        : "sse2";
 	EXPECT_EQ(runs, want);
 #elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
 	// Every AArch64 processor has NEON: its kernel is built in and runs.
 	EXPECT_FALSE(listed("avx512") || listed("avx2")) << built;
 	EXPECT_TRUE(listed("neon")) << built;
+	EXPECT_FALSE(listed("sse2")) << built;
 	EXPECT_EQ(runs, "neon");
 #else
 	// Those are x86-64's and AArch64's alone.
 	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("neon"))
 	    << built;
+#if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+	// SSE2 is built for i686 too, and taken where the processor has it.
+	EXPECT_TRUE(listed("sse2")) << built;
+	EXPECT_EQ(runs, __builtin_cpu_supports("sse2") ? "sse2" : "portable");
+#else
+	EXPECT_FALSE(listed("sse2")) << built;
+#endif
 #endif
 }
 

@@ -19,8 +19,9 @@
  * takes more than its passes over is the lanes' algorithm (lanes.h,
  * lanes_passes.h, lanes_cube.h, lanes_square.h) instantiated for a set of
  * words of its instruction set: a words header (words_avx512.h,
- * words_avx2.h, words_neon.h) and the file of its Kernel (kernel_avx512.cpp,
- * kernel_avx2.cpp, kernel_neon.cpp).  The emulated words
+ * words_avx2.h, words_sse2.h, words_neon.h) and the file of its Kernel
+ * (kernel_avx512.cpp, kernel_avx2.cpp, kernel_sse2.cpp, kernel_neon.cpp).
+ * The emulated words
  * (words_emulated.h, kernel_emulated.cpp) run that algorithm in plain C++
  * on every machine, outside the list, for the tests.
  */
@@ -164,6 +165,7 @@ inline void keep_estimates(Job *jobs, const std::uint16_t *o, std::size_t m,
 
 extern const Kernel portable_kernel;
 extern const Kernel avx2_kernel;
+extern const Kernel sse2_kernel;
 extern const Kernel avx512_kernel;
 extern const Kernel neon_kernel;
 /* Not in the list: the AVX-512 kernel's algorithm in plain C++, which the
