@@ -8,8 +8,10 @@
         --triple aarch64 --mcpu neoverse-n1 --objdump aarch64-linux-gnu-objdump
 
 Finds, in each function whose demangled name contains PATTERN, the
-innermost loop (a backward branch) that divides, hands its instructions to
-llvm-mca for the named core, and prints the model's cycles an iteration,
+shortest loop (a backward branch) that divides (with --all, every such
+loop: a function with several, say a square root's jump and its passes,
+shows which is which by its instructions' count), hands its instructions
+to llvm-mca for the named core, and prints the model's cycles an iteration,
 the lanes its divides take (a ymm divide 4 lanes, zmm 8, xmm or v.2d 2, a
 scalar one 1) and cycles per element-pass: an estimate of the model, not a
 measurement.  A loop with two divides per lane-pass (a scalar cube-root
@@ -70,15 +72,18 @@ def main():
     p.add_argument("--triple", default="x86_64")
     p.add_argument("--objdump", default="objdump")
     p.add_argument("--divides-per-pass", type=int, default=1)
+    p.add_argument("--all", action="store_true")
     a = p.parse_args()
     found = {}
     for head, body in loops(a.objdump, a.binary, a.pattern):
+        if a.all:
+            found.setdefault(head, []).append(body)
         # The innermost loop of each function: the shortest that divides.
-        if head not in found or len(body) < len(found[head]):
-            found[head] = body
+        elif head not in found or len(body) < len(found[head][0]):
+            found[head] = [body]
     if not found:
         sys.exit(f"no dividing loop in a function matching {a.pattern!r}")
-    for head, body in found.items():
+    for head, body in ((h, b) for h, bodies in found.items() for b in bodies):
         text = "\n".join(
             re.sub(r"\s+[#/].*", "", t) for t in body
             if not re.match(r"(j\w+|b\.\w+|b|cbn?z|tbn?z)\s", t)) + "\n"
