@@ -6,17 +6,19 @@
         --mcpu znver3
     python3 bench/loop_mca.py build/aarch64/libtavo.so.1 'near_one_groups<' \\
         --triple aarch64 --mcpu neoverse-n1 --objdump aarch64-linux-gnu-objdump
+    python3 bench/loop_mca.py build/ppc64le/libtavo.so.1 'near_one_groups<' \\
+        --triple powerpc64le --mcpu pwr9 --objdump powerpc64le-linux-gnu-objdump
 
 Finds, in each function whose demangled name contains PATTERN, the
 shortest loop (a backward branch) that divides (with --all, every such
 loop: a function with several, say a square root's jump and its passes,
 shows which is which by its instructions' count), hands its instructions
-to llvm-mca for the named core, and prints the model's cycles an iteration,
-the lanes its divides take (a ymm divide 4 lanes, zmm 8, xmm or v.2d 2, a
-scalar one 1) and cycles per element-pass: an estimate of the model, not a
-measurement.  A loop with two divides per lane-pass (a scalar cube-root
-pass has x / (g*g) and the division by 3) counts its lanes once per pass:
-give --divides-per-pass 2 for it.
+to llvm-mca for the named core, and prints the model's cycles an
+iteration, the lanes its divides take (a ymm divide 4 lanes, zmm 8, xmm,
+v.2d or POWER's xvdivdp 2, a scalar one 1) and cycles per element-pass:
+an estimate of the model, not a measurement.  A loop with two divides per
+lane-pass (a scalar cube-root pass has x / (g*g) and the division by 3)
+counts its lanes once per pass: give --divides-per-pass 2 for it.
 """
 import argparse
 import re
@@ -36,7 +38,18 @@ def lanes_of(instruction):
         return 2
     if instruction.startswith("fdiv"):
         return 2 if ".2d" in instruction else 1
+    # POWER: the VSX divide of two doubles, the scalar ones
+    if instruction.startswith("xvdivdp"):
+        return 2
+    if instruction.startswith("xsdivdp"):
+        return 1
     return 0
+
+
+# A branch to an address: x86's jumps, AArch64's b, b.cond, cb(n)z and
+# tb(n)z, POWER's b, bc's conditions (with a hint) and bdnz.
+BRANCH = (r"(?:j\w+|b\.\w+|b|cbn?z|tbn?z"
+          r"|b(?:dn?z|ne|eq|lt|gt|le|ge|ns|so)[+-]?)\s")
 
 
 def loops(objdump, binary, pattern):
@@ -53,11 +66,10 @@ def loops(objdump, binary, pattern):
                 code.append((int(m.group(1), 16), m.group(2).strip()))
         at = {a: i for i, (a, _) in enumerate(code)}
         for i, (a, text) in enumerate(code):
-            m = re.match(r"(j\w+|b\.\w+|b|cbn?z|tbn?z)\s+.*?([0-9a-f]+)\s+<",
-                         text)
+            m = re.match(BRANCH + r"\s*.*?([0-9a-f]+)\s+<", text)
             if not m:
                 continue
-            target = int(m.group(2), 16)
+            target = int(m.group(1), 16)
             if target < a and target in at:
                 body = [t for _, t in code[at[target]:i]]
                 if any(lanes_of(t) for t in body):
@@ -86,7 +98,11 @@ def main():
     for head, body in ((h, b) for h, bodies in found.items() for b in bodies):
         text = "\n".join(
             re.sub(r"\s+[#/].*", "", t) for t in body
-            if not re.match(r"(j\w+|b\.\w+|b|cbn?z|tbn?z)\s", t)) + "\n"
+            if not re.match(BRANCH, t)) + "\n"
+        if a.triple.startswith("powerpc"):
+            # objdump names POWER's registers r2, f1, v3, vs4, cr7;
+            # llvm-mca reads them with a % in front.
+            text = re.sub(r"(?<![\w%])(r|f|v|vs|cr)(\d+)\b", r"%\1\2", text)
         iterations = 200
         run = subprocess.run(
             ["llvm-mca", f"-mtriple={a.triple}", f"-mcpu={a.mcpu}",

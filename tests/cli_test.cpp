@@ -452,7 +452,7 @@ TEST(Cli, VersionNamesTheKernel)
 	// best this processor runs.
 	EXPECT_TRUE(listed("avx512") && listed("avx2") && listed("sse2"))
 	    << built;
-	EXPECT_FALSE(listed("neon")) << built;
+	EXPECT_FALSE(listed("neon") || listed("vsx")) << built;
 	const char *want =
 	    __builtin_cpu_supports("avx512f") ? "avx512"
 	    : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
@@ -463,11 +463,19 @@ TEST(Cli, VersionNamesTheKernel)
 	// Every AArch64 processor has NEON: its kernel is built in and runs.
 	EXPECT_FALSE(listed("avx512") || listed("avx2")) << built;
 	EXPECT_TRUE(listed("neon")) << built;
-	EXPECT_FALSE(listed("sse2")) << built;
+	EXPECT_FALSE(listed("sse2") || listed("vsx")) << built;
 	EXPECT_EQ(runs, "neon");
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__) && defined(__GNUC__)
+	// Every ppc64le processor has VSX: its kernel is built in and runs.
+	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("sse2") ||
+	             listed("neon"))
+	    << built;
+	EXPECT_TRUE(listed("vsx")) << built;
+	EXPECT_EQ(runs, "vsx");
 #else
-	// Those are x86-64's and AArch64's alone.
-	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("neon"))
+	// Those are x86-64's, AArch64's and ppc64le's alone.
+	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("neon") ||
+	             listed("vsx"))
 	    << built;
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
 	// SSE2 is built for i686 too, and taken where the processor has it.

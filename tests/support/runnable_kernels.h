@@ -48,6 +48,8 @@ inline std::string lacking(const tavo::Kernel &k)
 		return "the processor lacks AVX2 or FMA";
 	if (name == "neon")
 		return "this is not an aarch64 processor";
+	if (name == "vsx")
+		return "this is not a ppc64le processor";
 	if (name == "sse2")
 		return "the processor lacks SSE2 (or the architecture is not "
 		       "x86)";
