@@ -453,11 +453,12 @@ TEST(Cli, VersionNamesTheKernel)
 	EXPECT_TRUE(listed("avx512") && listed("avx2") && listed("sse2"))
 	    << built;
 	EXPECT_FALSE(listed("neon") || listed("vsx")) << built;
-	const char *want =
-	    __builtin_cpu_supports("avx512f") ? "avx512"
-	    : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-	        ? "avx2"
-	        : "sse2";
+	const char *want = __builtin_cpu_supports("avx512f") ? "avx512"
+	                   : __builtin_cpu_supports("avx2") &&
+	                           __builtin_cpu_supports("fma") &&
+	                           __builtin_cpu_supports("popcnt")
+	                       ? "avx2"
+	                       : "sse2";
 	EXPECT_EQ(runs, want);
 #elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
 	// Every AArch64 processor has NEON: its kernel is built in and runs.

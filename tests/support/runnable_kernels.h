@@ -45,7 +45,7 @@ inline std::string lacking(const tavo::Kernel &k)
 		return "the processor lacks AVX-512F (or the system does not "
 		       "save its registers)";
 	if (name == "avx2")
-		return "the processor lacks AVX2 or FMA";
+		return "the processor lacks AVX2, FMA or POPCNT";
 	if (name == "neon")
 		return "this is not an aarch64 processor";
 	if (name == "vsx")
