@@ -55,6 +55,8 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
+#include "words_composed.h"
+
 namespace tavo
 {
 
@@ -159,7 +161,7 @@ TAVO_LANES_INLINE Not operator~(Mask a)
 
 } // namespace avx2
 
-struct Avx2Words {
+struct Avx2Words : Composed_words<Avx2Words> {
 	struct D {
 		__m256d lo, hi; /* eight doubles */
 	};
@@ -282,14 +284,6 @@ struct Avx2Words {
 		return {_mm256_sub_pd(a.lo, _mm256_and_pd(b.lo, m.lo)),
 		        _mm256_sub_pd(a.hi, _mm256_and_pd(b.hi, m.hi))};
 	}
-	/* a * b in the lanes of m, src's elsewhere: the other lanes multiply
-	 * 1 by 1, exactly, whatever a and b hold there. */
-	/* x * 2^894 of the tiny-argument rule, in the tiny lanes only */
-	static TAVO_LANES_INLINE D mask_mul(D src, M m, D a, D b)
-	{
-		const D one = set(1.0);
-		return blend(m, src, mul(blend(m, one, a), blend(m, one, b)));
-	}
 
 	/* d / 3 as the divide rounds it, by (A) of third.h: every pass's d
 	 * is 0 or normal below 2^1021 (the estimate, or a first pass's
@@ -335,11 +329,6 @@ struct Avx2Words {
 	{
 		return {_mm256_blendv_pd(a.lo, b.lo, m.lo),
 		        _mm256_blendv_pd(a.hi, b.hi, m.hi)};
-	}
-	/* the jump's estimate, in the lanes that make it */
-	static TAVO_LANES_INLINE D mask_mov(D src, M m, D a)
-	{
-		return blend(m, src, a);
 	}
 	/* +0 for zeros and negatives, the argument back for the others */
 	static TAVO_LANES_INLINE D maskz_mov(M m, D a)
@@ -418,16 +407,6 @@ struct Avx2Words {
 	static TAVO_LANES_INLINE M lt(D a, D b)
 	{
 		return cmp<_CMP_LT_OQ>(a, b);
-	}
-	/* another_pass: |delta| >= g * 2^-52 */
-	static TAVO_LANES_INLINE M mask_ge(M m, D a, D b)
-	{
-		return m & ge(a, b);
-	}
-	/* a <= 0, the square root's zeros and negatives */
-	static TAVO_LANES_INLINE M mask_le(M m, D a, D b)
-	{
-		return m & le(a, b);
 	}
 	/* g*g == 0 (cbrt_is_tiny), g - q == g (no far pass left) */
 	static TAVO_LANES_INLINE M mask_eq(M m, D a, D b)
@@ -538,45 +517,10 @@ struct Avx2Words {
 	{
 		return {_mm256_srli_epi64(a.lo, n), _mm256_srli_epi64(a.hi, n)};
 	}
-	/* the jump's halvings, 0 in the lanes without one */
-	template <unsigned n> static TAVO_LANES_INLINE I maskz_shr(M m, I a)
-	{
-		return maskz_imov(m, shr<n>(a));
-	}
-	/* the plan's clamp at 0: a compare and a choice */
-	static TAVO_LANES_INLINE I imax(I a, I b)
-	{
-		return iblend(igt(b, a), a, b);
-	}
-	/* the plan's and the classes' clamps from above */
-	static TAVO_LANES_INLINE I imin(I a, I b)
-	{
-		return iblend(igt(a, b), a, b);
-	}
-	/* the blind run cut to the zero-quotient passes, in their lanes */
-	static TAVO_LANES_INLINE I mask_imin(I src, M m, I a, I b)
-	{
-		return iblend(m, src, imin(a, b));
-	}
-	/* the blind run clamped, 0 in the lanes with none */
-	static TAVO_LANES_INLINE I maskz_imin(M m, I a, I b)
-	{
-		return maskz_imov(m, imin(a, b));
-	}
-	/* the traced build's extra blind passes, in the lanes with a run */
-	static TAVO_LANES_INLINE I mask_iadd(I src, M m, I a, I b)
-	{
-		return iblend(m, src, iadd(a, b));
-	}
 	/* the downward halvings' closed form, short of or past the power */
 	static TAVO_LANES_INLINE I iblend(M m, I a, I b)
 	{
 		return as_int(blend(m, as_double(a), as_double(b)));
-	}
-	/* the work from below the root, in the lanes below it */
-	static TAVO_LANES_INLINE I mask_imov(I src, M m, I a)
-	{
-		return iblend(m, src, a);
 	}
 	/* the steps to the power of two, 0 from it */
 	static TAVO_LANES_INLINE I maskz_imov(M m, I a)
@@ -590,26 +534,11 @@ struct Avx2Words {
 		return {md(_mm256_cmpgt_epi64(a.lo, b.lo)),
 		        md(_mm256_cmpgt_epi64(a.hi, b.hi))};
 	}
-	/* a negative difference or a negative argument's bits */
-	static TAVO_LANES_INLINE M ilt(I a, I b)
-	{
-		return igt(b, a);
-	}
 	/* a zero fraction: a power of two */
 	static TAVO_LANES_INLINE M ieq(I a, I b)
 	{
 		return {md(_mm256_cmpeq_epi64(a.lo, b.lo)),
 		        md(_mm256_cmpeq_epi64(a.hi, b.hi))};
-	}
-	/* a blind run planned, a jump to make */
-	static TAVO_LANES_INLINE M mask_igt(M m, I a, I b)
-	{
-		return m & igt(a, b);
-	}
-	/* is_below on the bits; no zero-quotient pass */
-	static TAVO_LANES_INLINE M mask_ieq(M m, I a, I b)
-	{
-		return m & ieq(a, b);
 	}
 
 	/* A mask and its bits: the lanes of the low eight bits of b; the

@@ -68,10 +68,12 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
+#include "words_composed.h"
+
 namespace tavo
 {
 
-struct NeonWords {
+struct NeonWords : Composed_words<NeonWords> {
 	struct D {
 		float64x2_t v[4]; /* eight doubles */
 	};
@@ -291,14 +293,6 @@ struct NeonWords {
 			                 bd(vandq_u64(bu(b.v[i]), m.v[i])));
 		});
 	}
-	/* a * b in the lanes of m, src's elsewhere: the other lanes multiply
-	 * 1 by 1, exactly, whatever a and b hold there. */
-	/* x * 2^894 of the tiny-argument rule, in the tiny lanes only */
-	static TAVO_LANES_INLINE D mask_mul(D src, M m, D a, D b)
-	{
-		const D one = set(1.0);
-		return blend(m, src, mul(blend(m, one, a), blend(m, one, b)));
-	}
 
 	/* d / 3 as the divide rounds it, by (A) of third.h: FMUL, then two
 	 * FMLA, each rounded once in the caller's mode; every pass's d is 0
@@ -352,11 +346,6 @@ struct NeonWords {
 		return deach([&](int i) __attribute__((always_inline)) {
 			return vbslq_f64(m.v[i], b.v[i], a.v[i]);
 		});
-	}
-	/* the jump's estimate, in the lanes that make it */
-	static TAVO_LANES_INLINE D mask_mov(D src, M m, D a)
-	{
-		return blend(m, src, a);
 	}
 	/* +0 for zeros and negatives, the argument back for the others */
 	static TAVO_LANES_INLINE D maskz_mov(M m, D a)
@@ -449,17 +438,8 @@ struct NeonWords {
 	{
 		return gt(b, a);
 	}
-	/* another_pass: |delta| >= g * 2^-52 */
-	static TAVO_LANES_INLINE M mask_ge(M m, D a, D b)
-	{
-		return m & ge(a, b);
-	}
 	/* a <= 0, the square root's zeros and negatives, as the scalar
 	 * a == 0.0 || a < 0.0 (whose FCMPE raises invalid for a NaN too) */
-	static TAVO_LANES_INLINE M mask_le(M m, D a, D b)
-	{
-		return m & le(a, b);
-	}
 	/* g*g == 0 (cbrt_is_tiny), g - q == g (no far pass left): FCMEQ */
 	static TAVO_LANES_INLINE M mask_eq(M m, D a, D b)
 	{
@@ -598,47 +578,12 @@ struct NeonWords {
 			return ui(vshrq_n_u64(iu(a.v[i]), n));
 		});
 	}
-	/* the jump's halvings, 0 in the lanes without one */
-	template <unsigned n> static TAVO_LANES_INLINE I maskz_shr(M m, I a)
-	{
-		return maskz_imov(m, shr<n>(a));
-	}
-	/* the plan's clamp at 0: a compare and a choice */
-	static TAVO_LANES_INLINE I imax(I a, I b)
-	{
-		return iblend(igt(b, a), a, b);
-	}
-	/* the plan's and the classes' clamps from above */
-	static TAVO_LANES_INLINE I imin(I a, I b)
-	{
-		return iblend(igt(a, b), a, b);
-	}
-	/* the blind run cut to the zero-quotient passes, in their lanes */
-	static TAVO_LANES_INLINE I mask_imin(I src, M m, I a, I b)
-	{
-		return iblend(m, src, imin(a, b));
-	}
-	/* the blind run clamped, 0 in the lanes with none */
-	static TAVO_LANES_INLINE I maskz_imin(M m, I a, I b)
-	{
-		return maskz_imov(m, imin(a, b));
-	}
-	/* the traced build's extra blind passes, in the lanes with a run */
-	static TAVO_LANES_INLINE I mask_iadd(I src, M m, I a, I b)
-	{
-		return iblend(m, src, iadd(a, b));
-	}
 	/* the downward halvings' closed form, short of or past the power */
 	static TAVO_LANES_INLINE I iblend(M m, I a, I b)
 	{
 		return ieach([&](int i) __attribute__((always_inline)) {
 			return vbslq_s64(m.v[i], b.v[i], a.v[i]);
 		});
-	}
-	/* the work from below the root, in the lanes below it */
-	static TAVO_LANES_INLINE I mask_imov(I src, M m, I a)
-	{
-		return iblend(m, src, a);
 	}
 	/* the steps to the power of two, 0 from it */
 	static TAVO_LANES_INLINE I maskz_imov(M m, I a)
@@ -654,27 +599,12 @@ struct NeonWords {
 			return vcgtq_s64(a.v[i], b.v[i]);
 		});
 	}
-	/* a negative difference or a negative argument's bits */
-	static TAVO_LANES_INLINE M ilt(I a, I b)
-	{
-		return igt(b, a);
-	}
 	/* a zero fraction: a power of two (CMEQ) */
 	static TAVO_LANES_INLINE M ieq(I a, I b)
 	{
 		return M::each([&](int i) __attribute__((always_inline)) {
 			return vceqq_s64(a.v[i], b.v[i]);
 		});
-	}
-	/* a blind run planned, a jump to make */
-	static TAVO_LANES_INLINE M mask_igt(M m, I a, I b)
-	{
-		return m & igt(a, b);
-	}
-	/* is_below on the bits; no zero-quotient pass */
-	static TAVO_LANES_INLINE M mask_ieq(M m, I a, I b)
-	{
-		return m & ieq(a, b);
 	}
 
 	/* A mask and its bits: the lanes of the low eight bits of b; the

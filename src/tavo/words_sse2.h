@@ -58,13 +58,15 @@
  * each vector has registers of its own. */
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
+
+#include "words_composed.h"
 /* The body of a word's lambda, inlined with the word. */
 #define TAVO_SSE2_LANE __attribute__((target("sse2"), always_inline))
 
 namespace tavo
 {
 
-struct Sse2Words {
+struct Sse2Words : Composed_words<Sse2Words> {
 	struct D {
 		__m128d q[4]; /* eight doubles, two a vector */
 	};
@@ -294,14 +296,6 @@ struct Sse2Words {
 			return _mm_sub_pd(a.q[k], _mm_and_pd(b.q[k], m.q[k]));
 		});
 	}
-	/* a * b in the lanes of m, src's elsewhere: the other lanes multiply
-	 * 1 by 1, exactly, whatever a and b hold there. */
-	/* x * 2^894 of the tiny-argument rule, in the tiny lanes only */
-	static TAVO_LANES_INLINE D mask_mul(D src, M m, D a, D b)
-	{
-		const D one = set(1.0);
-		return blend(m, src, mul(blend(m, one, a), blend(m, one, b)));
-	}
 	/* d / 3: the divide of cbrt_pass itself, divpd in the caller's mode. */
 	static TAVO_LANES_INLINE D third(D d)
 	{
@@ -327,11 +321,6 @@ struct Sse2Words {
 		return each_d([&](int k) TAVO_SSE2_LANE {
 			return choose(m.q[k], a.q[k], b.q[k]);
 		});
-	}
-	/* the jump's estimate, in the lanes that make it */
-	static TAVO_LANES_INLINE D mask_mov(D src, M m, D a)
-	{
-		return blend(m, src, a);
 	}
 	/* +0 for zeros and negatives, the argument back for the others */
 	static TAVO_LANES_INLINE D maskz_mov(M m, D a)
@@ -436,16 +425,6 @@ struct Sse2Words {
 	static TAVO_LANES_INLINE M lt(D a, D b)
 	{
 		return below_lanes<true>(a, b);
-	}
-	/* another_pass: |delta| >= g * 2^-52 */
-	static TAVO_LANES_INLINE M mask_ge(M m, D a, D b)
-	{
-		return m & ge(a, b);
-	}
-	/* a <= 0, the square root's zeros and negatives */
-	static TAVO_LANES_INLINE M mask_le(M m, D a, D b)
-	{
-		return m & le(a, b);
 	}
 	/* g*g == 0 (cbrt_is_tiny), g - q == g (no far pass left): cmpeqpd,
 	 * the quiet equality, as ucomisd is for the scalar `==` */
@@ -587,45 +566,10 @@ struct Sse2Words {
 			return _mm_srli_epi64(a.q[k], n);
 		});
 	}
-	/* the jump's halvings, 0 in the lanes without one */
-	template <unsigned n> static TAVO_LANES_INLINE I maskz_shr(M m, I a)
-	{
-		return maskz_imov(m, shr<n>(a));
-	}
-	/* the plan's clamp at 0: a compare and a choice */
-	static TAVO_LANES_INLINE I imax(I a, I b)
-	{
-		return iblend(igt(b, a), a, b);
-	}
-	/* the plan's and the classes' clamps from above */
-	static TAVO_LANES_INLINE I imin(I a, I b)
-	{
-		return iblend(igt(a, b), a, b);
-	}
-	/* the blind run cut to the zero-quotient passes, in their lanes */
-	static TAVO_LANES_INLINE I mask_imin(I src, M m, I a, I b)
-	{
-		return iblend(m, src, imin(a, b));
-	}
-	/* the blind run clamped, 0 in the lanes with none */
-	static TAVO_LANES_INLINE I maskz_imin(M m, I a, I b)
-	{
-		return maskz_imov(m, imin(a, b));
-	}
-	/* the traced build's extra blind passes, in the lanes with a run */
-	static TAVO_LANES_INLINE I mask_iadd(I src, M m, I a, I b)
-	{
-		return iblend(m, src, iadd(a, b));
-	}
 	/* the downward halvings' closed form, short of or past the power */
 	static TAVO_LANES_INLINE I iblend(M m, I a, I b)
 	{
 		return as_int(blend(m, as_double(a), as_double(b)));
-	}
-	/* the work from below the root, in the lanes below it */
-	static TAVO_LANES_INLINE I mask_imov(I src, M m, I a)
-	{
-		return iblend(m, src, a);
 	}
 	/* the steps to the power of two, 0 from it */
 	static TAVO_LANES_INLINE I maskz_imov(M m, I a)
@@ -664,27 +608,12 @@ struct Sse2Words {
 			return md(greater64(a.q[k], b.q[k]));
 		});
 	}
-	/* a negative difference or a negative argument's bits */
-	static TAVO_LANES_INLINE M ilt(I a, I b)
-	{
-		return igt(b, a);
-	}
 	/* a zero fraction: a power of two */
 	static TAVO_LANES_INLINE M ieq(I a, I b)
 	{
 		return each_m([&](int k) TAVO_SSE2_LANE {
 			return md(equal64(a.q[k], b.q[k]));
 		});
-	}
-	/* a blind run planned, a jump to make */
-	static TAVO_LANES_INLINE M mask_igt(M m, I a, I b)
-	{
-		return m & igt(a, b);
-	}
-	/* is_below on the bits; no zero-quotient pass */
-	static TAVO_LANES_INLINE M mask_ieq(M m, I a, I b)
-	{
-		return m & ieq(a, b);
 	}
 
 	/* A mask and its bits: the lanes of the low eight bits of b; the

@@ -79,10 +79,12 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
+#include "words_composed.h"
+
 namespace tavo
 {
 
-struct VsxWords {
+struct VsxWords : Composed_words<VsxWords> {
 	using vd = __vector double;
 	using vu = __vector unsigned long long;
 	using vi = __vector signed long long;
@@ -307,14 +309,6 @@ struct VsxWords {
 			return vec_sub(a.v[i], bd(vec_and(bu(b.v[i]), m.v[i])));
 		});
 	}
-	/* a * b in the lanes of m, src's elsewhere: the other lanes multiply
-	 * 1 by 1, exactly, whatever a and b hold there. */
-	/* x * 2^894 of the tiny-argument rule, in the tiny lanes only */
-	static TAVO_LANES_INLINE D mask_mul(D src, M m, D a, D b)
-	{
-		const D one = set(1.0);
-		return blend(m, src, mul(blend(m, one, a), blend(m, one, b)));
-	}
 
 	/* d / 3 as the divide rounds it, by (A) of third.h: xvmuldp, then two
 	 * xvmaddadp, each rounded once in the caller's mode; every pass's d
@@ -368,11 +362,6 @@ struct VsxWords {
 		return deach([&](int i) __attribute__((always_inline)) {
 			return vec_sel(a.v[i], b.v[i], m.v[i]);
 		});
-	}
-	/* the jump's estimate, in the lanes that make it */
-	static TAVO_LANES_INLINE D mask_mov(D src, M m, D a)
-	{
-		return blend(m, src, a);
 	}
 	/* +0 for zeros and negatives, the argument back for the others */
 	static TAVO_LANES_INLINE D maskz_mov(M m, D a)
@@ -462,17 +451,8 @@ struct VsxWords {
 	{
 		return gt(b, a);
 	}
-	/* another_pass: |delta| >= g * 2^-52 */
-	static TAVO_LANES_INLINE M mask_ge(M m, D a, D b)
-	{
-		return m & ge(a, b);
-	}
 	/* a <= 0, the square root's zeros and negatives, as the scalar
 	 * a == 0.0 || a < 0.0 (whose fcmpu raises nothing for a quiet NaN) */
-	static TAVO_LANES_INLINE M mask_le(M m, D a, D b)
-	{
-		return m & le(a, b);
-	}
 	/* g*g == 0 (cbrt_is_tiny), g - q == g (no far pass left): xvcmpeqdp,
 	 * quiet */
 	static TAVO_LANES_INLINE M mask_eq(M m, D a, D b)
@@ -613,47 +593,12 @@ struct VsxWords {
 			return ui(vec_sr(iu(a.v[i]), count));
 		});
 	}
-	/* the jump's halvings, 0 in the lanes without one */
-	template <unsigned n> static TAVO_LANES_INLINE I maskz_shr(M m, I a)
-	{
-		return maskz_imov(m, shr<n>(a));
-	}
-	/* the plan's clamp at 0: a compare and a choice */
-	static TAVO_LANES_INLINE I imax(I a, I b)
-	{
-		return iblend(igt(b, a), a, b);
-	}
-	/* the plan's and the classes' clamps from above */
-	static TAVO_LANES_INLINE I imin(I a, I b)
-	{
-		return iblend(igt(a, b), a, b);
-	}
-	/* the blind run cut to the zero-quotient passes, in their lanes */
-	static TAVO_LANES_INLINE I mask_imin(I src, M m, I a, I b)
-	{
-		return iblend(m, src, imin(a, b));
-	}
-	/* the blind run clamped, 0 in the lanes with none */
-	static TAVO_LANES_INLINE I maskz_imin(M m, I a, I b)
-	{
-		return maskz_imov(m, imin(a, b));
-	}
-	/* the traced build's extra blind passes, in the lanes with a run */
-	static TAVO_LANES_INLINE I mask_iadd(I src, M m, I a, I b)
-	{
-		return iblend(m, src, iadd(a, b));
-	}
 	/* the downward halvings' closed form, short of or past the power */
 	static TAVO_LANES_INLINE I iblend(M m, I a, I b)
 	{
 		return ieach([&](int i) __attribute__((always_inline)) {
 			return vec_sel(a.v[i], b.v[i], m.v[i]);
 		});
-	}
-	/* the work from below the root, in the lanes below it */
-	static TAVO_LANES_INLINE I mask_imov(I src, M m, I a)
-	{
-		return iblend(m, src, a);
 	}
 	/* the steps to the power of two, 0 from it */
 	static TAVO_LANES_INLINE I maskz_imov(M m, I a)
@@ -669,27 +614,12 @@ struct VsxWords {
 			return (vu)vec_cmpgt(a.v[i], b.v[i]);
 		});
 	}
-	/* a negative difference or a negative argument's bits */
-	static TAVO_LANES_INLINE M ilt(I a, I b)
-	{
-		return igt(b, a);
-	}
 	/* a zero fraction: a power of two (vcmpequd) */
 	static TAVO_LANES_INLINE M ieq(I a, I b)
 	{
 		return M::each([&](int i) __attribute__((always_inline)) {
 			return (vu)vec_cmpeq(a.v[i], b.v[i]);
 		});
-	}
-	/* a blind run planned, a jump to make */
-	static TAVO_LANES_INLINE M mask_igt(M m, I a, I b)
-	{
-		return m & igt(a, b);
-	}
-	/* is_below on the bits; no zero-quotient pass */
-	static TAVO_LANES_INLINE M mask_ieq(M m, I a, I b)
-	{
-		return m & ieq(a, b);
 	}
 
 	/* A mask and its bits: the lanes of the low eight bits of b; the
