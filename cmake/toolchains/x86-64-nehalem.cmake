@@ -9,8 +9,9 @@
 # The model is spelled with its version: qemu warns on standard error about
 # every CPUID feature a model asks for that its emulator (TCG) lacks, and
 # those lines break the tests that compare a program's output.  Nehalem-v1
-# asks for none; Nehalem-v2 adds spec-ctrl, which TCG does not emulate, and
-# the bare "Nehalem" is an alias whose version qemu may change.  (The
+# asks for none; Nehalem-v2 adds speculation control, which TCG does not
+# emulate, and the bare "Nehalem" is an alias whose version qemu may
+# change.  (The
 # property check=off would silence the warnings, and with them the news
 # that a feature asked for is missing.)
 set(CMAKE_SYSTEM_NAME Linux)
