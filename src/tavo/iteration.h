@@ -171,6 +171,16 @@ inline bool rounds_down()
 	return 1.0 - negligible != 1.0;
 }
 
+/* Whether the caller rounds to nearest: 1 - 2^-60 and 1 + 2^-60 both give
+ * 1 then, and in no other mode.  Told by the arithmetic, as rounds_down()
+ * is; its two operations raise inexact, so a kernel asks it only where
+ * passes follow, whose division by 3 raises it too. */
+inline bool rounds_to_nearest()
+{
+	volatile double negligible = 0x1p-60;
+	return 1.0 - negligible == 1.0 && 1.0 + negligible == 1.0;
+}
+
 inline std::uint64_t bits(double x)
 {
 	return std::bit_cast<std::uint64_t>(x);

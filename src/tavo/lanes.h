@@ -66,16 +66,6 @@ template <class W> struct To_nearest : W {
 	}
 };
 
-/* Whether the caller rounds to nearest: 1 - 2^-60 and 1 + 2^-60 both give
- * 1 then, and in no other mode.  Told by the arithmetic, as rounds_down()
- * is; its two operations raise inexact, so it is asked only where passes
- * follow, whose division by 3 raises it too. */
-inline bool rounds_to_nearest()
-{
-	volatile double negligible = 0x1p-60;
-	return 1.0 - negligible == 1.0 && 1.0 + negligible == 1.0;
-}
-
 /* The lanes of a positive normal number, as arrays.cpp sorts them out. */
 template <class W>
 TAVO_LANES_INLINE typename W::M positive_normal(const typename W::D &v)
