@@ -22,6 +22,7 @@
 
 #include "tavo/job.h"
 #include "tavo/kernel.h"
+#include "tavo/kernel_parts.h"
 #include "tavo/third.h"
 
 #include <benchmark/benchmark.h>
@@ -198,7 +199,7 @@ blind_avx512(benchmark::State &state)
 	per_op(state, vectors * blind_passes);
 }
 
-// AVX2 (kernel_avx2.cpp): 12 vectors, the division by (B), the steps down
+// AVX2 (words_avx2.h): 12 vectors, the division by (B), the steps down
 // as bytes widened each pass.
 template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 {
@@ -291,7 +292,7 @@ void kernel_blind(benchmark::State &state, const tavo::Kernel *k, bool below)
 			        .lands_below = below,
 			        .scaled = false,
 			        .negative = false};
-		k->blind(j.data(), order.data(), jobs, below);
+		tavo::parts_of(*k).blind(j.data(), order.data(), jobs, below);
 		benchmark::DoNotOptimize(j.data());
 		benchmark::ClobberMemory();
 	}

@@ -11,10 +11,9 @@
 //   full     passes that divide: the lanes making a round of full passes
 //            (trace `round`), the passes made in scalar code (`full`,
 //            `fast`), and the first passes a kernel makes in lanes for
-//            the far cube-root jobs (counted at its cube_far);
+//            the far cube-root jobs (`first_in_lanes`);
 //   blind    passes that do not wait for a quotient, as the array code
-//            plans them for the kernel's blind runs (counted at its
-//            blind);
+//            plans them for the kernel's blind runs (`blind`);
 //   slots    lane-slots of the full passes: rounds times the lanes of a
 //            group (`group`: the most lanes a round makes on positive
 //            arguments of [0.5,2], which fill every group; a round
@@ -56,41 +55,26 @@ namespace
 
 using tavo_trace::Kind;
 
-// The kernel under count, and what its wrapped entries saw.
-const tavo::Kernel *inner = nullptr;
+// What the traced arrays said of the blind runs and of the far jobs'
+// first passes made in lanes.
 struct Seen {
 	long blind = 0;  // passes planned for the blind runs
 	long checks = 0; // jobs of the blind runs: one check each
 	long lanes_first = 0;
-} seen;
+};
 
-void counted_blind(tavo::Job *jobs, const std::uint16_t *order, std::size_t n,
-                   bool rounding_down)
+Seen seen_in_trace()
 {
-	for (std::size_t i = 0; i < n; ++i)
-		seen.blind += jobs[order[i]].blind;
-	seen.checks += static_cast<long>(n);
-	inner->blind(jobs, order, n, rounding_down);
-}
-
-std::size_t counted_far(const double *a, std::size_t first, std::uint64_t *todo,
-                        tavo::Job *jobs, std::uint8_t *pairs,
-                        tavo::Direction &direction)
-{
-	std::size_t m = inner->cube_far(a, first, todo, jobs, pairs, direction);
-	seen.lanes_first += static_cast<long>(m);
-	return m;
-}
-
-// The kernel with its blind runs and far jobs counted on the way in.
-tavo::Kernel counting(const tavo::Kernel &k)
-{
-	inner = &k;
-	tavo::Kernel c = k;
-	c.blind = counted_blind;
-	if (k.cube_far)
-		c.cube_far = counted_far;
-	return c;
+	Seen s;
+	for (const tavo_trace::Step &t : tavo_trace::steps) {
+		if (t.kind == Kind::blind) {
+			s.blind += t.passes;
+			++s.checks;
+		}
+		if (t.kind == Kind::first_in_lanes)
+			s.lanes_first += t.passes;
+	}
+	return s;
 }
 
 struct Literal {
@@ -191,10 +175,9 @@ bool row(const tavo::Kernel &k, const tavo_bench::Range &r, bool cube,
 	    tavo_bench::log_uniform(r.lo, r.hi, r.both_signs);
 	const std::size_t n = args.size();
 	const long group = group_lanes(k, cube);
-	const tavo::Kernel c = counting(k);
-	seen = {};
 	std::vector<double> out;
-	const Rounds rounds = rounds_of(c, cube, args, out);
+	const Rounds rounds = rounds_of(k, cube, args, out);
+	const Seen seen = seen_in_trace();
 	const long scalar =
 	    tavo_trace::count(Kind::full) + tavo_trace::count(Kind::fast);
 	long wrong = 0;

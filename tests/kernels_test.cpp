@@ -12,10 +12,11 @@
 #include "fp_test.h"
 #include "runnable_kernels.h"
 
-#include "tavo/division_by_three.h"
+#include "tavo/chunks.h"
 #include "tavo/iteration.h"
 #include "tavo/job.h"
 #include "tavo/kernel.h"
+#include "tavo/kernel_parts.h"
 #include "tavo/plan.h"
 #include "tavo/roots.h"
 
@@ -305,8 +306,8 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 			                          window));
 		}
 	}
-	const tavo::DivisionByThree *third = tavo::division_by_three(*k);
-	if (!third)
+	const tavo::KernelParts &third = tavo::parts_of(*k);
+	if (!third.thirds)
 		GTEST_SKIP()
 		    << "kernel " << k->name << " divides by 3 with the divide";
 	{
@@ -316,7 +317,7 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 			for (bool blind : {false, true})
 				for (double s : starts)
 					for (double sign : {1.0, -1.0}) {
-						if (s < third->from ||
+						if (s < third.thirds_from ||
 						    (blind && (sign < 0 ||
 						               s < 0x1p-966)))
 							continue;
@@ -326,9 +327,9 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 						     ++i)
 							d[i] = std::bit_cast<
 							    double>(b + i);
-						third->thirds(
-						    d.size(), d.data(),
-						    q.data(), blind, down);
+						third.thirds(d.size(), d.data(),
+						             q.data(), blind,
+						             down);
 						long wrong = 0;
 						for (long i = 0; i < window;
 						     ++i)

@@ -13,6 +13,7 @@
 #include "runnable_kernels.h"
 #include "trace.h"
 
+#include "tavo/chunks.h"
 #include "tavo/kernel.h"
 #include "tavo/roots.h"
 
@@ -255,7 +256,7 @@ TEST_P(KernelWork, CubeRootGroupsEndTogether)
 TEST_P(KernelWork, SquareRootGroupsEndTogether)
 {
 	const double ranges[][2] = {{1e-6, 1e6}, {1e-300, 1e300}};
-	if (!k->square_lanes)
+	if (!tavo_test::in_lanes(*k))
 		GTEST_SKIP() << "kernel " << k->name
 		             << " takes no square roots straight in its lanes";
 	{
@@ -288,10 +289,7 @@ TEST_P(KernelWork, SquareRootGroupsEndTogether)
 						SquarePasses p = square_passes(
 						    args[i], down);
 						slowest = std::max(
-						    slowest,
-						    p.all - p.jumped -
-						        (k->square_lanes ? 0
-						                         : 1));
+						    slowest, p.all - p.jumped);
 					}
 					want += slowest;
 				}
@@ -334,7 +332,7 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 			tavo_trace::extra_sure_passes = 12;
 			const auto out = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_sure_passes = 0;
-			if (k->cube_mid) {
+			if (tavo_test::in_lanes(*k)) {
 				EXPECT_GT(tavo_trace::count(Kind::redo), 10)
 				    << k->name;
 			}
@@ -350,14 +348,15 @@ TEST_P(KernelWork, NearOneArraysGoThroughTheBlocks)
 	auto args = log_uniform(0x1p-5, 0x1p10, 64 * 32, 31, true);
 	args[0] = 0x1p-5;
 	args[1] = -0x1p10;
-	if (!k->cube_near_one)
+	if (!tavo_test::in_lanes(*k))
 		GTEST_SKIP()
 		    << "kernel " << k->name << " takes no blocks near 1";
 	{
 		in_every_mode([&](const Mode &) {
 			const auto out = traced(tavo::cube_roots, *k, args);
 			EXPECT_EQ(tavo_trace::count(Kind::near_one),
-			          static_cast<long>(args.size() / k->block))
+			          static_cast<long>(args.size() /
+			                            tavo::near_one_block))
 			    << k->name;
 			EXPECT_EQ(failures_against_scalar(
 			              args, out, _TavoCubeRoot, k->name),

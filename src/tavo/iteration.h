@@ -51,8 +51,10 @@
  * the full passes (lockstep, twice); one round of a group's full passes in
  * lanes, n lanes making a pass (round); a group of lanes started over
  * because a pass it made with no stop test was some lane's last (redo); a
- * block near 1 taken whole (near_one); and which kernel a call takes, n
- * its place in the list (kernel).  The library defines it away.
+ * block near 1 taken whole (near_one); which kernel a call takes, n
+ * its place in the list (kernel); the passes planned for a job's blind run,
+ * before the run, value its estimate (blind); and n far jobs whose first
+ * pass a kernel made in lanes (first_in_lanes).  The library defines it away.
  */
 #ifdef TAVO_TRACED
 namespace tavo::trace
@@ -66,7 +68,9 @@ enum class Kind {
 	round,
 	redo,
 	near_one,
-	kernel
+	kernel,
+	blind,
+	first_in_lanes
 };
 void step(Kind kind, long passes, double value);
 /* Extra blind passes added to every planned run, to make the plan

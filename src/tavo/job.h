@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 /*
  * The arrays' unit of work: one element's cube- or square-root iteration,
- * as the array code (arrays.cpp) hands it to a kernel (kernel.h) and the
+ * as the array frame (chunks.h) hands it to a kernel's stages and the
  * planner (plan.h) plans its far passes.
  */
 #ifndef TAVO_JOB_H

@@ -6,23 +6,22 @@
  * iteration.h, the divide included.  Runs on every processor.
  */
 
+#include "chunks.h"
 #include "iteration.h"
 #include "kernel.h"
+#include "kernel_parts.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace tavo
 {
+namespace portable
+{
 namespace
 {
 
 constexpr std::size_t lanes = 8;
-
-bool everywhere()
-{
-	return true;
-}
 
 void blind(Job *jobs, const std::uint16_t *order, std::size_t n, bool)
 {
@@ -81,18 +80,35 @@ void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 }
 
 } // namespace
+} // namespace portable
+
+namespace
+{
+
+/* Its stages: the passes only; the frame makes everything else in
+ * scalar code. */
+struct Stages {
+	static constexpr auto blind = portable::blind;
+	static constexpr auto cube_full = portable::full<true>;
+	static constexpr auto square_full = portable::full<false>;
+};
+
+bool everywhere()
+{
+	return true;
+}
+
+} // namespace
 
 extern const Kernel portable_kernel = {
     .name = "portable",
-    .block = 0,
     .runs_here = everywhere,
-    .blind = blind,
-    .cube_full = full<true>,
-    .square_full = full<false>,
-    .cube_near_one = nullptr,
-    .cube_mid = nullptr,
-    .cube_far = nullptr,
-    .square_lanes = nullptr,
+    .cube_roots = chunks::cube_roots<Stages>,
+    .square_roots = chunks::square_roots<Stages>,
 };
+
+/* Its division by 3 is the divide. */
+extern const KernelParts portable_parts = {
+    .thirds = nullptr, .thirds_from = 0.0, .blind = portable::blind};
 
 } // namespace tavo

@@ -24,8 +24,8 @@
 #ifndef TAVO_LANES_H
 #define TAVO_LANES_H
 
+#include "chunks.h"
 #include "iteration.h"
-#include "kernel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,7 +49,7 @@ template <class W> inline constexpr std::size_t wide = 8 * vectors<W>;
 
 /* The elements of a block: a word of bits an element, as cube_mid tells
  * the array code what it left, and the blocks cube_near_one takes. */
-inline constexpr std::size_t block = 64;
+inline constexpr std::size_t block = near_one_block;
 
 /*
  * Where a set's division by 3 depends on the rounding direction (AVX2's,
@@ -66,7 +66,8 @@ template <class W> struct To_nearest : W {
 	}
 };
 
-/* The lanes of a positive normal number, as arrays.cpp sorts them out. */
+/* The lanes of a positive normal number, as the frame (chunks.h) sorts
+ * them out. */
 template <class W>
 TAVO_LANES_INLINE typename W::M positive_normal(const typename W::D &v)
 {

@@ -316,7 +316,7 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
 }
 
 /*
- * The far cube-root jobs of up to 64 elements, as arrays.cpp makes them in
+ * The far cube-root jobs of up to 64 elements, as chunks.h makes them in
  * `one` and plan_blind, eight lanes at a time: every operation of theirs,
  * in the same order and mode, on the lanes that compute it there, and
  * lanes that do not compute it hold 1 (exact).  The plan's integers are

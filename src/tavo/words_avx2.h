@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -170,6 +171,21 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	};
 	using M = avx2::Mask;
 	static constexpr int lanes = 8;
+	/* The kernel of these words runs where the processor has AVX2, FMA
+	 * and POPCNT. */
+	static bool runs_here()
+	{
+		return __builtin_cpu_supports("avx2") &&
+		       __builtin_cpu_supports("fma") &&
+		       __builtin_cpu_supports("popcnt");
+	}
+	/* (A) holds from the least normal number on, and (B) from 2^-966,
+	 * which the kernel test of divisions checks for its blind rows; to
+	 * nearest the full passes' (B) meets the divide from the least normal
+	 * number on in that test too (proved from 2^-966, below every pass's
+	 * d). */
+	static constexpr double thirds_from =
+	    std::numeric_limits<double>::min();
 	/* Vectors side by side: in the full passes 4, eight 256-bit vectors,
 	 * which cover a pass's latency with the divider starting one every
 	 * 4.5 cycles and leave registers for the constants; in the blind
@@ -581,6 +597,10 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		return __builtin_popcount(mask_bits(m));
 	}
 };
+
+/* The words by their kernel's name, for the kernel file the build makes
+ * (kernel.cpp.in). */
+using avx2_words = Avx2Words;
 
 } // namespace tavo
 

@@ -67,6 +67,15 @@ struct Avx512Words {
 	using I = __m512i;  /* eight 64-bit integers */
 	using M = __mmask8; /* a bit a lane */
 	static constexpr int lanes = 8;
+	/* The kernel of these words runs where the processor has AVX-512F:
+	 * GCC's and clang's checks include the operating system's saving of
+	 * the 512-bit registers (XCR0). */
+	static bool runs_here()
+	{
+		return __builtin_cpu_supports("avx512f");
+	}
+	/* (C) holds from 2^-966 on, where every pass's dividend lies. */
+	static constexpr double thirds_from = third::least_blind_dividend;
 	/* Vectors side by side: in the full passes, 8 cover a pass's latency
 	 * with the divider starting one vector every 4 cycles; in the blind
 	 * passes, whose four dependent operations have no divide, 16, half
@@ -454,6 +463,10 @@ struct Avx512Words {
 		return __builtin_popcount(m);
 	}
 };
+
+/* The words by their kernel's name, for the kernel file the build makes
+ * (kernel.cpp.in). */
+using avx512_words = Avx512Words;
 
 } // namespace tavo
 

@@ -58,6 +58,13 @@ struct EmulatedWords {
 	};
 	using M = std::uint8_t;
 	static constexpr int lanes = 8;
+	/* Plain C++: runs everywhere.  Its division by 3 is the divide
+	 * itself, so it defines no thirds_from: nothing for the kernel test
+	 * of divisions to check. */
+	static bool runs_here()
+	{
+		return true;
+	}
 	/* The groups of the AVX-512 words, so that their paths run here. */
 	static constexpr std::size_t vectors = 8, blind_vectors = 16;
 
@@ -557,6 +564,10 @@ struct EmulatedWords {
 		return static_cast<int>((c + (c >> 4)) & 0x0fu);
 	}
 };
+
+/* The words by their kernel's name, for the kernel file the build makes
+ * (kernel.cpp.in). */
+using emulated_words = EmulatedWords;
 
 } // namespace tavo
 

@@ -23,7 +23,7 @@
  *     so that nothing outside the mask is read or written;
  *   - a comparison raises what the scalar comparison it mirrors raises.
  *     GCC makes the scalar code's ordered comparisons (>=, >, <=, <: in
- *     iteration.h, arrays.cpp, roots.cpp) FCMPE, which raises invalid for
+ *     iteration.h, chunks.h, roots.cpp) FCMPE, which raises invalid for
  *     a quiet NaN as well as a signalling one, and so are FCMGE and FCMGT,
  *     which those words are there.  Clang may make them the quiet FCMP
  *     (invalid only for a signalling NaN), and there those words compare
@@ -48,6 +48,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #if defined(__aarch64__) && defined(__ARM_NEON) &&                             \
     (defined(__GNUC__) || defined(__clang__))
@@ -115,6 +116,16 @@ struct NeonWords : Composed_words<NeonWords> {
 		}
 	};
 	static constexpr int lanes = 8;
+	/* Every AArch64 processor has NEON: the kernel runs wherever it is
+	 * built. */
+	static bool runs_here()
+	{
+		return true;
+	}
+	/* (A) holds from the least normal number on, and (B) from 2^-966,
+	 * which the kernel test of divisions checks for its blind rows. */
+	static constexpr double thirds_from =
+	    std::numeric_limits<double>::min();
 	/* Vectors side by side: in the full passes 2, eight 128-bit
 	 * vectors, whose eight divides a round keep the divider busy through
 	 * a pass's latency (a double divide takes it for 7 to 15 cycles on
@@ -663,6 +674,10 @@ struct NeonWords : Composed_words<NeonWords> {
 		return static_cast<int>(-vaddvq_u64(t));
 	}
 };
+
+/* The words by their kernel's name, for the kernel file the build makes
+ * (kernel.cpp.in). */
+using neon_words = NeonWords;
 
 } // namespace tavo
 

@@ -105,6 +105,17 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		}
 	};
 	static constexpr int lanes = 8;
+	/* Every x86-64 processor has SSE2; on i686 the processor is asked.
+	 * Its division by 3 is the divide (SSE2 has no multiply-add), so it
+	 * defines no thirds_from. */
+	static bool runs_here()
+	{
+#if defined(__x86_64__)
+		return true;
+#else
+		return __builtin_cpu_supports("sse2");
+#endif
+	}
 	/* Vectors side by side: in the full passes 2, eight 128-bit vectors,
 	 * whose chains of two divides cover a pass's latency with the divider
 	 * starting one every few cycles, in the sixteen registers of x86-64
@@ -665,6 +676,10 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		return static_cast<int>((c + (c >> 4)) & 0x0fu);
 	}
 };
+
+/* The words by their kernel's name, for the kernel file the build makes
+ * (kernel.cpp.in). */
+using sse2_words = Sse2Words;
 
 } // namespace tavo
 

@@ -54,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #if defined(__powerpc64__) && defined(__LITTLE_ENDIAN__) &&                    \
     defined(__VSX__) && defined(__POWER8_VECTOR__) && defined(__GNUC__)
@@ -130,6 +131,16 @@ struct VsxWords : Composed_words<VsxWords> {
 		}
 	};
 	static constexpr int lanes = 8;
+	/* Every ppc64le processor has VSX: the kernel runs wherever it is
+	 * built. */
+	static bool runs_here()
+	{
+		return true;
+	}
+	/* (A) holds from the least normal number on, and (B) from 2^-966,
+	 * which the kernel test of divisions checks for its blind rows. */
+	static constexpr double thirds_from =
+	    std::numeric_limits<double>::min();
 	/* Vectors side by side, as the NEON words have them: in the full
 	 * passes 2, eight 128-bit vectors, whose eight divides a round
 	 * overlap a pass's latency on the pipelined divider of POWER9 and
@@ -677,6 +688,10 @@ struct VsxWords : Composed_words<VsxWords> {
 		    -(vec_extract(t, 0) + vec_extract(t, 1)));
 	}
 };
+
+/* The words by their kernel's name, for the kernel file the build makes
+ * (kernel.cpp.in). */
+using vsx_words = VsxWords;
 
 } // namespace tavo
 
