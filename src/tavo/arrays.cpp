@@ -69,11 +69,12 @@ constexpr std::size_t chunk = 512;
 constexpr std::size_t short_array = 64;
 constexpr std::size_t short_chunk = 32;
 
-/* Best first; portable runs everywhere.  The x86 kernels, the AArch64 one
- * and the POWER one never run on the same processor, so their order among
- * themselves does not matter. */
-const Kernel *const list[] = {&avx512_kernel, &avx2_kernel, &sse2_kernel,
-                              &neon_kernel,   &vsx_kernel,  &portable_kernel};
+/* Best first; portable runs everywhere.  The x86 kernels, the AArch64 one,
+ * the POWER one and the z/Architecture one never run on the same
+ * processor, so their order among themselves does not matter. */
+const Kernel *const list[] = {&avx512_kernel,  &avx2_kernel, &sse2_kernel,
+                              &neon_kernel,    &vsx_kernel,  &z13_kernel,
+                              &portable_kernel};
 
 /* Not special (see above): a positive normal number.  Vector kernels test
  * the same in lanes. */

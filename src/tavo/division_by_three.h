@@ -27,11 +27,12 @@ struct DivisionByThree {
 };
 
 /* Defined beside their kernels (kernel_avx2.cpp, kernel_avx512.cpp,
- * kernel_neon.cpp, kernel_vsx.cpp). */
+ * kernel_neon.cpp, kernel_vsx.cpp, kernel_z13.cpp). */
 extern const DivisionByThree avx2_division_by_three;
 extern const DivisionByThree avx512_division_by_three;
 extern const DivisionByThree neon_division_by_three;
 extern const DivisionByThree vsx_division_by_three;
+extern const DivisionByThree z13_division_by_three;
 
 /* Kernel k's division by 3, or null where it divides with the divide (the
  * portable and emulated kernels, and any kernel not named here). */
@@ -42,6 +43,7 @@ inline const DivisionByThree *division_by_three(const Kernel &k)
 	    : &k == &avx2_kernel ? &avx2_division_by_three
 	    : &k == &neon_kernel ? &neon_division_by_three
 	    : &k == &vsx_kernel  ? &vsx_division_by_three
+	    : &k == &z13_kernel  ? &z13_division_by_three
 	                         : nullptr;
 	return d && d->thirds ? d : nullptr;
 }
