@@ -8,6 +8,8 @@
         --triple aarch64 --mcpu neoverse-n1 --objdump aarch64-linux-gnu-objdump
     python3 bench/loop_mca.py build/ppc64le/libtavo.so.1 'near_one_groups<' \\
         --triple powerpc64le --mcpu pwr9 --objdump powerpc64le-linux-gnu-objdump
+    python3 bench/loop_mca.py build/s390x/libtavo.so.1 'near_one_groups<' \\
+        --triple s390x --mcpu z15 --objdump s390x-linux-gnu-objdump
 
 Finds, in each function whose demangled name contains PATTERN, the
 shortest loop (a backward branch) that divides (with --all, every such
@@ -15,10 +17,11 @@ loop: a function with several, say a square root's jump and its passes,
 shows which is which by its instructions' count), hands its instructions
 to llvm-mca for the named core, and prints the model's cycles an
 iteration, the lanes its divides take (a ymm divide 4 lanes, zmm 8, xmm,
-v.2d or POWER's xvdivdp 2, a scalar one 1) and cycles per element-pass:
+v.2d, POWER's xvdivdp or z/Architecture's vfddb 2, a scalar one 1) and cycles per element-pass:
 an estimate of the model, not a measurement.  A loop with two divides per
 lane-pass (a scalar cube-root pass has x / (g*g) and the division by 3)
-counts its lanes once per pass: give --divides-per-pass 2 for it.
+counts its lanes once per pass: give --divides-per-pass 2 for it, and
+loops with fewer divides than that are passed over.
 """
 import argparse
 import re
@@ -43,13 +46,23 @@ def lanes_of(instruction):
         return 2
     if instruction.startswith("xsdivdp"):
         return 1
+    # z/Architecture: the vector divide of two doubles; the scalar ones,
+    # BFP's ddbr and ddb and the vector facility's wfddb
+    if instruction.startswith("vfddb"):
+        return 2
+    if re.match(r"(?:ddbr?|wfddb)\s", instruction):
+        return 1
     return 0
 
 
 # A branch to an address: x86's jumps, AArch64's b, b.cond, cb(n)z and
-# tb(n)z, POWER's b, bc's conditions (with a hint) and bdnz.
-BRANCH = (r"(?:j\w+|b\.\w+|b|cbn?z|tbn?z"
-          r"|b(?:dn?z|ne|eq|lt|gt|le|ge|ns|so)[+-]?)\s")
+# tb(n)z, POWER's b, bc's conditions (with a hint) and bdnz,
+# z/Architecture's j and jCOND (jg..., brc), its branches on count (brct,
+# brctg) and its compares and branches (cgrj, cij, clgij, ... and their
+# conditions).
+BRANCH = (r"(?:j\w*|b\.\w+|b|cbn?z|tbn?z"
+          r"|b(?:dn?z|ne|eq|lt|gt|le|ge|ns|so)[+-]?"
+          r"|brct\w*|brc|cl?g?[ri]?j\w*)\s")
 
 
 def loops(objdump, binary, pattern):
@@ -88,6 +101,11 @@ def main():
     a = p.parse_args()
     found = {}
     for head, body in loops(a.objdump, a.binary, a.pattern):
+        # A pass makes all its divides: a shorter loop with fewer (the
+        # scalar cube root's far passes, which divide by 3 alone, laid out
+        # as a loop of their own on s390x) is not one.
+        if sum(lanes_of(t) > 0 for t in body) < a.divides_per_pass:
+            continue
         if a.all:
             found.setdefault(head, []).append(body)
         # The innermost loop of each function: the shortest that divides.

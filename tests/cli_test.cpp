@@ -18,6 +18,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#if defined(__s390x__)
+#include <sys/auxv.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -452,7 +455,7 @@ TEST(Cli, VersionNamesTheKernel)
 	// best this processor runs.
 	EXPECT_TRUE(listed("avx512") && listed("avx2") && listed("sse2"))
 	    << built;
-	EXPECT_FALSE(listed("neon") || listed("vsx")) << built;
+	EXPECT_FALSE(listed("neon") || listed("vsx") || listed("z13")) << built;
 	const char *want = __builtin_cpu_supports("avx512f") ? "avx512"
 	                   : __builtin_cpu_supports("avx2") &&
 	                           __builtin_cpu_supports("fma") &&
@@ -464,19 +467,29 @@ TEST(Cli, VersionNamesTheKernel)
 	// Every AArch64 processor has NEON: its kernel is built in and runs.
 	EXPECT_FALSE(listed("avx512") || listed("avx2")) << built;
 	EXPECT_TRUE(listed("neon")) << built;
-	EXPECT_FALSE(listed("sse2") || listed("vsx")) << built;
+	EXPECT_FALSE(listed("sse2") || listed("vsx") || listed("z13")) << built;
 	EXPECT_EQ(runs, "neon");
 #elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__) && defined(__GNUC__)
 	// Every ppc64le processor has VSX: its kernel is built in and runs.
 	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("sse2") ||
-	             listed("neon"))
+	             listed("neon") || listed("z13"))
 	    << built;
 	EXPECT_TRUE(listed("vsx")) << built;
 	EXPECT_EQ(runs, "vsx");
+#elif defined(__s390x__) && defined(__GNUC__) && !defined(__clang__)
+	// The z13 kernel is built in, and runs where the system says the
+	// vector registers are there for programs (the hardware capability
+	// the library itself cannot ask for: that is a call).
+	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("sse2") ||
+	             listed("neon") || listed("vsx"))
+	    << built;
+	EXPECT_TRUE(listed("z13")) << built;
+	EXPECT_EQ(runs,
+	          getauxval(AT_HWCAP) & HWCAP_S390_VXRS ? "z13" : "portable");
 #else
-	// Those are x86-64's, AArch64's and ppc64le's alone.
+	// Those are x86-64's, AArch64's, ppc64le's and s390x's alone.
 	EXPECT_FALSE(listed("avx512") || listed("avx2") || listed("neon") ||
-	             listed("vsx"))
+	             listed("vsx") || listed("z13"))
 	    << built;
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
 	// SSE2 is built for i686 too, and taken where the processor has it.

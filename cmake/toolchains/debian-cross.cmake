@@ -26,7 +26,12 @@ set(ENV{PKG_CONFIG_LIBDIR}
 	"/usr/${TAVO_TRIPLE}/lib/pkgconfig:/usr/lib/${TAVO_TRIPLE}/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# A file may name the processor qemu emulates (TAVO_QEMU_CPU), where its
+# default would not show what the kernels need.
 find_program(TAVO_QEMU NAMES ${TAVO_QEMU_NAME}-static ${TAVO_QEMU_NAME})
 if(TAVO_QEMU)
 	set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVO_QEMU} -L /usr/${TAVO_TRIPLE})
+	if(TAVO_QEMU_CPU)
+		list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${TAVO_QEMU_CPU})
+	endif()
 endif()

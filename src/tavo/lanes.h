@@ -36,6 +36,13 @@
 #error "include a words header first"
 #endif
 
+/* A lambda of the lanes' functions forced inline into them.  Where the
+ * target options of a function and of what it inlines must be the same
+ * (s390x), the words give it their target too. */
+#ifndef TAVO_LANES_LAMBDA
+#define TAVO_LANES_LAMBDA __attribute__((always_inline))
+#endif
+
 namespace tavo::lanes
 {
 namespace

@@ -274,8 +274,7 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
 	}
 
 	/* The elements taken, in turn: a whole block by a plain loop. */
-	auto each = [&](auto &&f) __attribute__((always_inline))
-	{
+	auto each = [&](auto &&f) TAVO_LANES_LAMBDA {
 		for (std::size_t w = 0; w < 512 / block; ++w) {
 			if (taken[w] == ~std::uint64_t{0}) {
 				for (std::size_t i = block * w;

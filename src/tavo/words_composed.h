@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 /*
- * The words a set without masked instructions (AVX2, SSE2, NEON, VSX)
- * spells from its other words, the same way in each: a masked word as the
+ * The words a set without masked instructions (AVX2, SSE2, NEON, VSX,
+ * z13) spells from its other words, the same way in each: a masked word as the
  * word on every lane and a choice, a compare under a mask as the compare
  * and an AND, the integer clamps as a compare and a choice.  A set's words
  * derive from Composed_words<ItsWords>, and these find its own words when

@@ -50,6 +50,9 @@ inline std::string lacking(const tavo::Kernel &k)
 		return "this is not an aarch64 processor";
 	if (name == "vsx")
 		return "this is not a ppc64le processor";
+	if (name == "z13")
+		return "the processor lacks the vector facility of the z13 (or "
+		       "the architecture is not s390x)";
 	if (name == "sse2")
 		return "the processor lacks SSE2 (or the architecture is not "
 		       "x86)";
