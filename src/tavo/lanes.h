@@ -43,6 +43,15 @@
 #define TAVO_LANES_LAMBDA __attribute__((always_inline))
 #endif
 
+/* The kernel's stages (chunks.h) and the functions that hold their hot
+ * loops are aligned on 64 bytes, so that their loops sit the same way in
+ * the instruction fetch whatever else the file holds (an unrelated change
+ * to the file once moved them and cost the AVX-512 cube roots on [1e-6,
+ * 1e6] 3 to 7 %); the latter are never inlined, so that each keeps its
+ * vectors in registers of its own frame. */
+#define TAVO_LANES_ALIGNED [[gnu::aligned(64)]]
+#define TAVO_LANES_LOOPS [[gnu::noinline, gnu::aligned(64)]]
+
 namespace tavo::lanes
 {
 namespace

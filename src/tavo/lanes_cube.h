@@ -143,7 +143,7 @@ TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
 
 /* The passes of a block near 1, a group at a time. */
 template <class W>
-[[gnu::noinline]] TAVO_LANES void near_one_groups(const double *a, double *root)
+TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
 {
 	static_assert(block % wide<W> == 0);
 	for (std::size_t first = 0; first < block; first += wide<W>) {
@@ -185,9 +185,9 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 
 /* cube_mid's full passes on its sorted lists, `wide` lanes at a time. */
 template <class W>
-[[gnu::noinline]] TAVO_LANES void mid_groups(std::size_t m,
-                                             const std::uint16_t *class_start,
-                                             MidLists lists, double *root)
+TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
+                                            const std::uint16_t *class_start,
+                                            MidLists lists, double *root)
 {
 	using D = typename W::D;
 	using M = typename W::M;
@@ -239,8 +239,9 @@ template <class W>
  * normal), and the lanes past the list hold g = x = 1.
  */
 template <class W>
-TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
-                         std::uint64_t *rest, MidLists lists)
+TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
+                                            double *root, std::uint64_t *rest,
+                                            MidLists lists)
 {
 	using D = typename W::D;
 	using M = typename W::M;
@@ -322,9 +323,9 @@ TAVO_LANES void cube_mid(std::size_t n, const double *a, double *root,
  * the same fixed-point logarithms (plan.h) in 64-bit lanes.
  */
 template <class W>
-TAVO_LANES std::size_t cube_far(const double *a, std::size_t first,
-                                std::uint64_t *todo, Job *jobs,
-                                std::uint8_t *pairs, Direction &direction)
+TAVO_LANES_ALIGNED TAVO_LANES std::size_t
+cube_far(const double *a, std::size_t first, std::uint64_t *todo, Job *jobs,
+         std::uint8_t *pairs, Direction &direction)
 {
 	using namespace plan;
 	using D = typename W::D;

@@ -60,7 +60,8 @@ TAVO_LANES_INLINE void store_jobs(Job *jobs, const std::uint16_t *o,
 }
 
 template <class W, bool cube>
-TAVO_LANES void full(Job *jobs, const std::uint16_t *order, std::size_t n)
+TAVO_LANES_ALIGNED TAVO_LANES void full(Job *jobs, const std::uint16_t *order,
+                                        std::size_t n)
 {
 	for (std::size_t first = 0; first < n; first += wide<W>) {
 		std::size_t m = std::min(wide<W>, n - first);
@@ -74,7 +75,8 @@ TAVO_LANES void full(Job *jobs, const std::uint16_t *order, std::size_t n)
 }
 
 template <class W>
-TAVO_LANES void cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
+TAVO_LANES_ALIGNED TAVO_LANES void
+cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 {
 	if constexpr (W::has_third_nearest)
 		if (n > 0 && rounds_to_nearest()) {
@@ -85,8 +87,8 @@ TAVO_LANES void cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 }
 
 template <class W>
-TAVO_LANES void square_full(Job *jobs, const std::uint16_t *order,
-                            std::size_t n)
+TAVO_LANES_ALIGNED TAVO_LANES void
+square_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 {
 	full<W, false>(jobs, order, n);
 }
@@ -160,7 +162,7 @@ TAVO_LANES_INLINE void blind_vector(std::index_sequence<counts...>,
  * (a short array's) takes the frame of a small group.
  */
 template <class W, std::size_t group>
-[[gnu::noinline]] TAVO_LANES void
+TAVO_LANES_LOOPS TAVO_LANES void
 blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 {
 	for (std::size_t first = 0; first < n; first += 8 * group) {
@@ -207,8 +209,8 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 }
 
 template <class W>
-TAVO_LANES void blind(Job *jobs, const std::uint16_t *order, std::size_t n,
-                      bool rounding_down)
+TAVO_LANES_ALIGNED TAVO_LANES void blind(Job *jobs, const std::uint16_t *order,
+                                         std::size_t n, bool rounding_down)
 {
 	/* A short array's chunk holds at most 32 jobs: 4 vectors. */
 	if (n <= 32)

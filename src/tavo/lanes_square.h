@@ -156,7 +156,7 @@ TAVO_LANES_INLINE void square_run(const double *src, std::size_t count,
 /* square_run of a packed list in place, in a frame of its own beside the
  * list's. */
 template <class W, std::size_t V>
-[[gnu::noinline]] TAVO_LANES void square_list(double *list, std::size_t count)
+TAVO_LANES_LOOPS TAVO_LANES void square_list(double *list, std::size_t count)
 {
 	square_run<W, V>(list, count, list);
 }
@@ -165,7 +165,7 @@ template <class W, std::size_t V>
  * as it lies; returns where the first block with another argument begins
  * (or n). */
 template <class W, std::size_t V>
-[[gnu::noinline]] TAVO_LANES std::size_t
+TAVO_LANES_LOOPS TAVO_LANES std::size_t
 square_blocks(std::size_t n, const double *a, double *root)
 {
 	for (std::size_t first = 0; first < n; first += 8 * V) {
@@ -246,8 +246,8 @@ TAVO_LANES_INLINE void write_out(const double *list, std::size_t done,
 /* The arguments packed (see square_lanes); true when every element was
  * taken. */
 template <class W, std::size_t V>
-[[gnu::noinline]] TAVO_LANES bool square_packed(std::size_t n, const double *a,
-                                                double *root)
+TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
+                                               double *root)
 {
 	using D = typename W::D;
 	using M = typename W::M;
@@ -313,7 +313,8 @@ TAVO_LANES_INLINE bool square_arrays(std::size_t n, const double *a,
  * parts have frames of their own, one after the other.
  */
 template <class W>
-TAVO_LANES bool square_lanes(std::size_t n, const double *a, double *root)
+TAVO_LANES_ALIGNED TAVO_LANES bool square_lanes(std::size_t n, const double *a,
+                                                double *root)
 {
 	return n <= 64 ? square_arrays<W, vectors<W>>(n, a, root)
 	               : square_arrays<W, long_vectors<W>>(n, a, root);
