@@ -19,9 +19,10 @@
  * takes more than its passes over is the lanes' algorithm (lanes.h,
  * lanes_passes.h, lanes_cube.h, lanes_square.h) instantiated for a set of
  * words of its instruction set: a words header (words_avx512.h,
- * words_avx2.h, words_sse2.h, words_neon.h, words_vsx.h) and the file of
- * its Kernel (kernel_avx512.cpp, kernel_avx2.cpp, kernel_sse2.cpp,
- * kernel_neon.cpp, kernel_vsx.cpp).
+ * words_avx2.h, words_sse2.h, words_neon.h, words_vsx.h; words_portable.h,
+ * plain C++ for every other processor) and the file of its Kernel
+ * (kernel_avx512.cpp, kernel_avx2.cpp, kernel_sse2.cpp, kernel_neon.cpp,
+ * kernel_vsx.cpp, kernel_portable.cpp).
  * The emulated words
  * (words_emulated.h, kernel_emulated.cpp) run that algorithm in plain C++
  * on every machine, outside the list, for the tests.
