@@ -236,8 +236,8 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 }
 #endif
 
-// Portable (kernel_portable.cpp): 8 lanes, one double each, p / 3.0 by
-// the divide; per lane.  Each lane a variable of its own, made opaque each
+// Portable (words_portable.h): lanes of one double each, p / 3.0 by the
+// divide; here 8 of them, per lane.  Each lane a variable of its own, made opaque each
 // pass, so that the compiler makes the scalar operations the kernel makes
 // and does not pair them into vectors.
 template <bool below> inline void portable_pass(double &g)

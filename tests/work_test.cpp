@@ -247,18 +247,13 @@ TEST_P(KernelWork, CubeRootGroupsEndTogether)
 }
 
 // The square roots' groups of lanes, as the cube roots' above, but exactly,
-// in the kernels that take square roots straight in their lanes: the
-// positive normal arguments of an array go through them in their order, a
-// group of the first round's width at a time, and a group runs as many
-// rounds as its slowest element makes passes (by the literal iteration,
-// less those the rule of the jump skips).  (The other kernels' groups follow
-// the classes of the work left, as the cube roots' do.)
+// in every kernel: the positive normal arguments of an array go through
+// them in their order, a group of the first round's width at a time, and a
+// group runs as many rounds as its slowest element makes passes (by the
+// literal iteration, less those the rule of the jump skips).
 TEST_P(KernelWork, SquareRootGroupsEndTogether)
 {
 	const double ranges[][2] = {{1e-6, 1e6}, {1e-300, 1e300}};
-	if (!tavo_test::in_lanes(*k))
-		GTEST_SKIP() << "kernel " << k->name
-		             << " takes no square roots straight in its lanes";
 	{
 		in_every_mode([&](const Mode &m) {
 			const bool down =
@@ -332,10 +327,7 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 			tavo_trace::extra_sure_passes = 12;
 			const auto out = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_sure_passes = 0;
-			if (tavo_test::in_lanes(*k)) {
-				EXPECT_GT(tavo_trace::count(Kind::redo), 10)
-				    << k->name;
-			}
+			EXPECT_GT(tavo_trace::count(Kind::redo), 10) << k->name;
 			EXPECT_EQ(failures_against_scalar(
 			              args, out, _TavoCubeRoot, k->name),
 			          0);
@@ -348,9 +340,6 @@ TEST_P(KernelWork, NearOneArraysGoThroughTheBlocks)
 	auto args = log_uniform(0x1p-5, 0x1p10, 64 * 32, 31, true);
 	args[0] = 0x1p-5;
 	args[1] = -0x1p10;
-	if (!tavo_test::in_lanes(*k))
-		GTEST_SKIP()
-		    << "kernel " << k->name << " takes no blocks near 1";
 	{
 		in_every_mode([&](const Mode &) {
 			const auto out = traced(tavo::cube_roots, *k, args);

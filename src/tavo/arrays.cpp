@@ -21,7 +21,7 @@ namespace
 {
 
 #define TAVO_LISTED(name) &name##_kernel,
-const Kernel *const list[] = {TAVO_KERNELS(TAVO_LISTED) TAVO_LISTED(portable)};
+const Kernel *const list[] = {TAVO_KERNELS(TAVO_LISTED)};
 #undef TAVO_LISTED
 
 } // namespace

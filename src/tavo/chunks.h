@@ -3,33 +3,29 @@
  * The array algorithm's frame, over a kernel's stages S: the arrays cut into
  * chunks whose state lives on the stack, and per chunk the special
  * arguments, the jobs, the blind runs and their checks, the full passes and
- * the write-back.  Every kernel file instantiates it for its own stages
- * (kernel.cpp.in: the lanes' algorithm; kernel_portable.cpp: plain C++
- * lanes), so that each kernel's array functions are direct calls from the
- * frame into its stages.
+ * the write-back.  Every kernel file instantiates it for its own stages,
+ * the lanes' algorithm in its words (kernel.cpp.in), so that each kernel's
+ * array functions are direct calls from the frame into its stages.
  *
  * Method:
  *   A single call is a chain of dependent divisions that keeps one divider
  *   waiting on its own previous pass; an array lets many elements' passes
  *   run side by side, in the lanes of the stages.  Per chunk:
  *
- *   Cube root.  Where the stages sort them themselves (S::cube_mid), every
- *   argument of magnitude from 2^-20 to 2^35 goes straight through their
- *   lanes, and so do whole blocks near 1.  The special arguments get the
- *   scalar function.  Every other element becomes a job: from 2^-20 to
- *   2^35 its first pass leaves too few far passes to be worth planning, so
- *   the full passes make it too; elsewhere the first pass is made (in
- *   lanes where the stages have S::cube_far) and the far passes that
+ *   Cube root.  Every argument of magnitude from 2^-20 to 2^35 goes
+ *   straight through the stages' lanes (S::cube_mid), and so do whole
+ *   blocks near 1.  The special arguments get the scalar function.  Every
+ *   other element becomes a job: its first pass is made in lanes
+ *   (S::cube_far; here for the few it leaves), and the far passes that
  *   follow are planned (plan.h) and run blind in the stages' lanes, each
  *   run checked on the pass after it, an element whose check fails starting
  *   over in scalar code.  Then full passes in lanes, jobs grouped by the
  *   work they have left, until each stop test ends them.
  *
- *   Square root.  Where the stages have them (S::square_lanes), their lanes
- *   take the positive normal arguments straight through (and answer zeros
- *   and negatives, +0, as the scalar function does); otherwise each
- *   element's first pass and jump are made here and its full passes in
- *   lanes.  The special arguments get the scalar function.
+ *   Square root.  The stages' lanes take the positive normal arguments
+ *   straight through (S::square_lanes, which answers zeros and negatives,
+ *   +0, as the scalar function does); the other special arguments get the
+ *   scalar function.
  *
  * Special arguments: those whose iterated argument is not a positive normal
  *   number (for the cube root, after the tiny scaling): zeros, negative
@@ -47,10 +43,8 @@
  *       `order` by decreasing count: each job makes its own count of passes
  *       g = g - p(g)/3, p(g) the double below g for a job that lands below,
  *       else g;
- *   cube_full(jobs, order, n), square_full(jobs, order, n)   full passes of
- *       the n jobs listed, each until its own stop test ends it; a job that
- *       is done keeps its estimate;
- * and, where the stages have them:
+ *   cube_full(jobs, order, n)   full passes of the n jobs listed, each until
+ *       its own stop test ends it; a job that is done keeps its estimate;
  *   cube_mid(n, a, root, rest, lists)   the cube roots of the arguments
  *       among a[0..n), n <= 512, whose magnitudes lie in [mid_low,
  *       mid_high), and of whole blocks near 1 (`near_one_block` arguments
@@ -71,6 +65,8 @@
  *       negative arguments get +0, every other element its argument back in
  *       root[i] (so that in place it is still there for the frame); true
  *       when it took every element.
+ * Each is a function of the lanes (lanes_*.h), and lanes_kernel.h names
+ * them.
  */
 #ifndef TAVO_CHUNKS_H
 #define TAVO_CHUNKS_H
@@ -142,15 +138,6 @@ constexpr std::size_t short_array = 64;
 constexpr std::size_t short_chunk = 32;
 
 /* clang-format off */
-/* The stages that chunks.h says are optional, where S has them. */
-template <class S>
-concept sorts_mid = requires { S::cube_mid; };
-template <class S>
-concept makes_far_jobs = requires { S::cube_far; };
-template <class S>
-concept has_square_lanes = requires { S::square_lanes; };
-/* clang-format on */
-
 /* Not special (see above): a positive normal number.  The lanes test the
  * same. */
 inline bool positive_normal(double v)
@@ -197,8 +184,9 @@ template <class S, std::size_t capacity>
 		else
 			c.groups.add(b, pairs_left);
 	};
-	/* One element in scalar code: the special arguments get the scalar
-	 * function; every other becomes a job. */
+	/* One element in scalar code, of those S::cube_far leaves: the special
+	 * arguments get the scalar function; every other becomes a job (none
+	 * of magnitude in [mid_low, mid_high), which S::cube_mid took). */
 	auto one = [&](std::size_t i) __attribute__((always_inline))
 	{
 		/* No branch on the sign: the magnitude by clearing the sign
@@ -219,13 +207,6 @@ template <class S, std::size_t capacity>
 		                      .lands_below = false,
 		                      .scaled = x != abs_a,
 		                      .negative = (bits(ai) >> 63) != 0};
-		/* From 2^-20 to 2^35 the first pass leaves too few far passes
-		 * to run blind (about 2 ex - 68 or -4 ex - 80 in the plan's
-		 * estimate), so the full passes make it too. */
-		if (x >= mid_low && x < mid_high) {
-			c.groups.add(m - 1, full_pairs_left(j));
-			return;
-		}
 		/* The first pass, as cbrt_iterate makes it. */
 		double delta = cbrt_pass(x, j.g);
 		TAVO_TRACE(full, 1, j.g);
@@ -237,17 +218,14 @@ template <class S, std::size_t capacity>
 	};
 	for (std::size_t w = 0; 64 * w < n; ++w) {
 		std::uint64_t r = rest[w];
-		/* The stages' jobs first, where they make them in lanes. */
-		if constexpr (makes_far_jobs<S>) {
-			if (r != 0) {
-				std::uint8_t pairs[64];
-				std::size_t made = S::cube_far(
-				    a, 64 * w, &r, jobs + m, pairs, direction);
-				TAVO_TRACE(first_in_lanes,
-				           static_cast<long>(made), 0.0);
-				for (std::size_t t = 0; t < made; ++t, ++m)
-					group(m, pairs[t]);
-			}
+		/* The stages' jobs first, made in lanes. */
+		if (r != 0) {
+			std::uint8_t pairs[64];
+			std::size_t made =
+			    S::cube_far(a, 64 * w, &r, jobs + m, pairs, direction);
+			TAVO_TRACE(first_in_lanes, static_cast<long>(made), 0.0);
+			for (std::size_t t = 0; t < made; ++t, ++m)
+				group(m, pairs[t]);
 		}
 		for (; r != 0; r &= r - 1)
 			one(64 * w +
@@ -326,68 +304,14 @@ template <class S, std::size_t capacity>
 template <class S, std::size_t capacity>
 void cube_chunk(std::size_t n, const double *a, double *root)
 {
-	constexpr std::size_t words = (capacity + 63) / 64;
-	std::uint64_t rest[words];
-	if constexpr (sorts_mid<S>) {
-		clear(rest);
-		mid_chunk<S, capacity>(n, a, root, rest);
-	} else {
-		/* Every element is the frame's. */
-		for (std::size_t w = 0; w < words; ++w)
-			rest[w] = 64 * w + 64 <= n ? ~std::uint64_t{0}
-			          : 64 * w < n
-			              ? ~std::uint64_t{0} >> (64 * w + 64 - n)
-			              : 0;
-	}
+	std::uint64_t rest[(capacity + 63) / 64];
+	clear(rest);
+	mid_chunk<S, capacity>(n, a, root, rest);
 	std::uint64_t any = 0;
 	for (std::size_t w = 0; 64 * w < n; ++w)
 		any |= rest[w];
 	if (any)
 		far_chunk<S, capacity>(n, a, root, rest);
-}
-
-/* The square roots of at most `capacity` elements, never inlined either. */
-template <class S, std::size_t capacity>
-[[gnu::noinline]] void square_chunk(std::size_t n, const double *a,
-                                    double *root)
-{
-	Job jobs[capacity];
-	FullPassGroups<capacity> groups;
-	std::uint16_t order[capacity];
-	std::size_t m = 0;
-	for (std::size_t i = 0; i < n; ++i) {
-		double ai = a[i];
-		if (!positive_normal(ai)) {
-			square_special(a, root, i);
-			continue;
-		}
-		/* From 2^-60 up to 2^61 the first pass leaves nothing to jump
-		 * (2 eg - ea - 56 is below 2 for its estimate g), so the full
-		 * passes make it too. */
-		double g = sqrt_first_guess(ai);
-		if (!(ai >= 0x1p-60 && ai < 0x1p61) && sqrt_start(ai, g)) {
-			root[i] = g;
-			continue;
-		}
-		jobs[m++] = {.x = ai,
-		             .g = g,
-		             .blind = 0,
-		             .index = static_cast<std::uint16_t>(i),
-		             .done = false,
-		             .lands_below = false,
-		             .scaled = false,
-		             .negative = false};
-		/* The full passes left grow with the distance of g from the
-		 * root, about |log2(g^2/a)| halvings: grouped by it in classes
-		 * of four binades of g^2/a, as the cube root's are. */
-		int far = 2 * static_cast<int>(bits(g) >> 52) -
-		          static_cast<int>(bits(ai) >> 52) - 1023;
-		groups.add(m - 1, (far < 0 ? -far : far) / 4);
-	}
-	groups.order(m, order);
-	S::square_full(jobs, order, m);
-	for (std::size_t b = 0; b < m; ++b)
-		root[jobs[b].index] = jobs[b].g;
 }
 
 /* Whole arrays, chunk by chunk; each chunk reads its arguments before it
@@ -414,30 +338,23 @@ template <class S> void cube_roots(std::size_t n, const double *a, double *root)
 template <class S>
 void square_roots(std::size_t n, const double *a, double *root)
 {
-	if constexpr (has_square_lanes<S>) {
-		if (S::square_lanes(n, a, root))
-			return;
-		/* The lanes answered zeros and negatives too; the others
-		 * (NaN, +inf, subnormals) are found 64 at a time with no
-		 * branch.  In place, an element the lanes took now holds its
-		 * root, +0 or a positive normal number, which square_special
-		 * answers with itself. */
-		for (std::size_t first = 0; first < n; first += 64) {
-			std::size_t m = std::min<std::size_t>(64, n - first);
-			std::uint64_t others = 0;
-			for (std::size_t i = 0; i < m; ++i)
-				others |= static_cast<std::uint64_t>(
-				              !positive_normal(a[first + i]))
-				          << i;
-			for (; others != 0; others &= others - 1)
-				square_special(
-				    a, root,
-				    first + static_cast<std::size_t>(
-				                std::countr_zero(others)));
-		}
-	} else {
-		by_chunks<square_chunk<S, short_chunk>, square_chunk<S, chunk>>(
-		    n, a, root);
+	if (S::square_lanes(n, a, root))
+		return;
+	/* The lanes answered zeros and negatives too; the others (NaN, +inf,
+	 * subnormals) are found 64 at a time with no branch.  In place, an
+	 * element the lanes took now holds its root, +0 or a positive normal
+	 * number, which square_special answers with itself. */
+	for (std::size_t first = 0; first < n; first += 64) {
+		std::size_t m = std::min<std::size_t>(64, n - first);
+		std::uint64_t others = 0;
+		for (std::size_t i = 0; i < m; ++i)
+			others |= static_cast<std::uint64_t>(
+			              !positive_normal(a[first + i]))
+			          << i;
+		for (; others != 0; others &= others - 1)
+			square_special(a, root,
+			               first + static_cast<std::size_t>(
+			                           std::countr_zero(others)));
 	}
 }
 

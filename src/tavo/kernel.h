@@ -60,7 +60,6 @@ constexpr Kernel absent_kernel(const char *name)
 TAVO_KERNELS(TAVO_DECLARE_KERNEL)
 TAVO_TEST_KERNELS(TAVO_DECLARE_KERNEL)
 #undef TAVO_DECLARE_KERNEL
-extern const Kernel portable_kernel;
 
 /* Best first; the last, portable, runs everywhere. */
 std::span<const Kernel *const> kernels();

@@ -3,10 +3,9 @@
  * The kernels the array functions choose from, best first: the first that
  * the processor runs takes the call.  Each name here is the lanes'
  * algorithm in the words of words_<name>.h, made by the build from
- * kernel.cpp.in; the portable kernel (kernel_portable.cpp), last, runs
- * everywhere.  The x86 kernels, the AArch64, POWER and z/Architecture ones
- * never run on the same processor, so their order among themselves does not
- * matter.
+ * kernel.cpp.in; the last, portable (plain C++), runs everywhere.  The x86
+ * kernels, the AArch64, POWER and z/Architecture ones never run on the same
+ * processor, so their order among themselves does not matter.
  *
  * Adding a kernel: its words header and its name here (CMakeLists.txt
  * reads the names from this file).
@@ -14,7 +13,8 @@
 #ifndef TAVO_KERNEL_LIST_H
 #define TAVO_KERNEL_LIST_H
 
-#define TAVO_KERNELS(X) X(avx512) X(avx2) X(sse2) X(neon) X(vsx) X(z13)
+#define TAVO_KERNELS(X)                                                        \
+	X(avx512) X(avx2) X(sse2) X(neon) X(vsx) X(z13) X(portable)
 
 /* Made the same way, outside the list: the emulated words (the AVX-512
  * kernel's algorithm in plain C++), which the tests and the benchmark run

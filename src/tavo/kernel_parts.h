@@ -38,9 +38,8 @@ struct KernelParts {
 TAVO_KERNELS(TAVO_DECLARE_PARTS)
 TAVO_TEST_KERNELS(TAVO_DECLARE_PARTS)
 #undef TAVO_DECLARE_PARTS
-extern const KernelParts portable_parts;
 
-/* The parts of kernel k (one of the list, or a test kernel). */
+/* The parts of kernel k, one of the list or a test kernel. */
 inline const KernelParts &parts_of(const Kernel &k)
 {
 #define TAVO_PARTS_OF(name)                                                    \
@@ -49,7 +48,7 @@ inline const KernelParts &parts_of(const Kernel &k)
 	TAVO_KERNELS(TAVO_PARTS_OF)
 	TAVO_TEST_KERNELS(TAVO_PARTS_OF)
 #undef TAVO_PARTS_OF
-	return portable_parts;
+	__builtin_trap();
 }
 
 } // namespace tavo

@@ -23,7 +23,6 @@ namespace
 template <class W> struct Stages {
 	static constexpr auto blind = lanes::blind<W>;
 	static constexpr auto cube_full = lanes::cube_full<W>;
-	static constexpr auto square_full = lanes::square_full<W>;
 	static constexpr auto cube_mid = lanes::cube_mid<W>;
 	static constexpr auto cube_far = lanes::cube_far<W>;
 	static constexpr auto square_lanes = lanes::square_lanes<W>;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 /*
- * The lanes' full and blind passes of the jobs the array code makes
- * (kernel.h: cube_full, square_full, blind), and the division by 3 they
- * make, over a set of words W (lanes.h).
+ * The lanes' full and blind passes of the cube-root jobs the frame makes
+ * (chunks.h: cube_full, blind), and the division by 3 they make, over a
+ * set of words W (lanes.h).
  */
 #ifndef TAVO_LANES_PASSES_H
 #define TAVO_LANES_PASSES_H
@@ -84,13 +84,6 @@ cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 			return;
 		}
 	full<W, true>(jobs, order, n);
-}
-
-template <class W>
-TAVO_LANES_ALIGNED TAVO_LANES void
-square_full(Job *jobs, const std::uint16_t *order, std::size_t n)
-{
-	full<W, false>(jobs, order, n);
 }
 
 /*

@@ -59,15 +59,6 @@ inline std::string lacking(const tavo::Kernel &k)
 	return "the processor or system cannot run it";
 }
 
-// Whether kernel k is the lanes' algorithm, which takes cube roots of the
-// middle range and blocks near 1, far jobs' first passes and square roots
-// straight in its lanes: every kernel but the portable one, whose lanes
-// make passes only.
-inline bool in_lanes(const tavo::Kernel &k)
-{
-	return std::string(k.name) != "portable";
-}
-
 // A fixture whose parameter is one kernel of the library's list: a test on
 // a kernel this processor does not run is skipped, naming the kernel and
 // what it lacks, so that the output says what was not tested.
