@@ -198,20 +198,17 @@ TEST(Differential, UnderFlushToZeroAndDenormalsAreZero)
 			}
 			report(c.found, s);
 			// And the setting was in force: it moves the roots of
-			// some subnormal arguments.
-			long moved = 0;
-			for (double a : args) {
-				if (a == 0.0 || !(std::fabs(a) < 0x1p-1022))
-					continue;
-				const double y = _TavoCubeRoot(a),
-				             r = _TavoSquareRoot(a);
-				tavo_fp::FlushGuard on(setting);
-				moved += !same_bits(_TavoCubeRoot(a), y) ||
-				         !same_bits(_TavoSquareRoot(a), r);
-			}
-			EXPECT_GT(moved, 0) << "no subnormal argument's roots "
-			                       "moved under "
-			                    << setting.name;
+			// the least subnormal (under FTZ alone its square root,
+			// whose first guess flushes; otherwise both).
+			const double least = 0x1p-1074;
+			const double y = _TavoCubeRoot(least),
+			             r = _TavoSquareRoot(least);
+			tavo_fp::FlushGuard on(setting);
+			EXPECT_FALSE(same_bits(_TavoCubeRoot(least), y) &&
+			             same_bits(_TavoSquareRoot(least), r))
+			    << "the roots of " << hex(least) << " are "
+			    << hex(y) << " and " << hex(r) << " under "
+			    << setting.name << " as under gradual underflow";
 		});
 #endif
 }
