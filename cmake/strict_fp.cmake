@@ -32,6 +32,51 @@ set(TAVO_STRICT_FP_OPTIONS
 	$<$<COMPILE_LANG_AND_ID:C,Clang>:-Wno-overriding-t-option>
 	$<$<COMPILE_LANG_AND_ID:CXX,Clang>:-Wno-overriding-t-option>)
 
+# clang 14 drops -frounding-math and -ftrapping-math, with a warning
+# ("overriding currently unsupported rounding mode on this target"), where
+# it does not count the target's code generator ready for them (AArch64 and
+# RISC-V among the targets built here), and then compiles as if every
+# operation rounded to nearest and raised nothing.  For AArch64 it made the
+# portable kernel's blind pass g - p/3.0 into g + p/-3.0, which rounds the
+# quotient the other way upward and downward (cbrt(0x1p+424) rounding
+# down: 0x1.428a2f98d728bp+141, the scalar function's 0x1.428a2f98d728ap+141);
+# the NEON words' quiet x == x, which finds the NaN lanes, into FCMGE and
+# FCMLT against zero, which raise invalid for a quiet NaN; and the scaling
+# of a subnormal in exponent_of (roots.cpp) into a multiply made for every
+# argument, which raises overflow for sqrt(DBL_MAX).  Its
+# -fexperimental-strict-floating-point (a cc1 option, passed by -Xclang:
+# clang 14's driver ignores it) lets the two through: the operations are
+# then made as written, in the caller's mode (the vector comparisons lane
+# by lane).  It is added only where the compiler would drop them, and a
+# compiler that would drop them anyway is refused.
+include(CheckSourceCompiles)
+foreach(_tavo_lang C CXX)
+	if(NOT CMAKE_${_tavo_lang}_COMPILER_ID STREQUAL "Clang")
+		continue()
+	endif()
+	set(CMAKE_REQUIRED_FLAGS "-frounding-math -ftrapping-math -Werror=unsupported-floating-point-opt")
+	check_source_compiles(${_tavo_lang} "int main(void) { return 0; }"
+		TAVO_${_tavo_lang}_STRICT_FP_HONOURED)
+	if(NOT TAVO_${_tavo_lang}_STRICT_FP_HONOURED)
+		string(APPEND CMAKE_REQUIRED_FLAGS
+			" -Xclang -fexperimental-strict-floating-point")
+		check_source_compiles(${_tavo_lang} "int main(void) { return 0; }"
+			TAVO_${_tavo_lang}_STRICT_FP_EXPERIMENTAL)
+		if(NOT TAVO_${_tavo_lang}_STRICT_FP_EXPERIMENTAL)
+			message(FATAL_ERROR "The ${_tavo_lang} compiler (clang "
+				"${CMAKE_${_tavo_lang}_COMPILER_VERSION}) ignores "
+				"-frounding-math and -ftrapping-math for "
+				"${CMAKE_SYSTEM_PROCESSOR}, even with -Xclang "
+				"-fexperimental-strict-floating-point: it would "
+				"compute the roots as if rounding to nearest, with "
+				"other bits in the other modes.")
+		endif()
+		list(APPEND TAVO_STRICT_FP_OPTIONS
+			"$<$<COMPILE_LANGUAGE:${_tavo_lang}>:SHELL:-Xclang -fexperimental-strict-floating-point>")
+	endif()
+	unset(CMAKE_REQUIRED_FLAGS)
+endforeach()
+
 # binary64 evaluation: every double operation rounded to double, not kept in
 # a wider register (FLT_EVAL_METHOD == 0).  32-bit x86 compilers default to
 # the x87 unit, whose 80-bit registers round twice; its SSE2 unit computes in

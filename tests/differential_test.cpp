@@ -8,6 +8,7 @@
 // modes) on every core, as a long one-off check.
 
 #include "arguments.h"
+#include "flush.h"
 #include "fp_test.h"
 #include "reference.h"
 
@@ -26,10 +27,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -171,33 +168,50 @@ TEST(Differential, StopTestMetWithEquality)
 	compare_all(tavo_args::stop_test_equality_arguments(), s);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
 // Under flush-to-zero and denormals-are-zero, which any library linked
-// with -ffast-math switches on for its whole process, the functions give
-// other results for subnormal arguments (and subnormal intermediates), but
-// still those of the literal iteration run under the same flags: the
-// shortcuts check every prediction with the arithmetic itself, and form
-// the double below g on its bit pattern.
+// with -ffast-math switches on for its whole process (x86's MXCSR FTZ and
+// DAZ, AArch64's FPCR.FZ), the functions give other results for subnormal
+// arguments (and subnormal intermediates), but still those of the literal
+// iteration run under the same setting: the shortcuts check every
+// prediction with the arithmetic itself, and form the double below g on
+// its bit pattern.
 TEST(Differential, UnderFlushToZeroAndDenormalsAreZero)
 {
+#ifndef TAVO_FLUSH_CONTROL
+	GTEST_SKIP() << "flush-to-zero rows (x86's FTZ, DAZ and FTZ+DAZ, "
+	                "AArch64's FZ) not run: "
+	             << tavo_fp::no_flush_control();
+#else
 	const std::uint64_t s = tavo_args::seed() + 3;
 	std::vector<double> args =
 	    tavo_args::random_bit_patterns(s, tavo_args::scaled(20000));
 	auto more = tavo_args::thin(tavo_args::every_binade(s + 1, 2));
 	args.insert(args.end(), more.begin(), more.end());
-	const unsigned settings[] = {0x8000, 0x0040, 0x8040}; // FTZ, DAZ, both
-	for (unsigned bits : settings)
+	for (const tavo_fp::FlushSetting &setting : tavo_fp::flush_settings)
 		tavo_test::in_every_mode([&](const tavo_test::Mode &m) {
+			SCOPED_TRACE(setting.name);
 			Comparer c;
-			const unsigned saved = _mm_getcsr();
-			_mm_setcsr(saved | bits);
-			for (double a : args)
-				c.check(a, m.name);
-			_mm_setcsr(saved);
+			{
+				tavo_fp::FlushGuard on(setting);
+				for (double a : args)
+					c.check(a, m.name);
+			}
 			report(c.found, s);
+			// And the setting was in force: it moves the roots of
+			// the least subnormal (under FTZ alone its square root,
+			// whose first guess flushes; otherwise both).
+			const double least = 0x1p-1074;
+			const double y = _TavoCubeRoot(least),
+			             r = _TavoSquareRoot(least);
+			tavo_fp::FlushGuard on(setting);
+			EXPECT_FALSE(same_bits(_TavoCubeRoot(least), y) &&
+			             same_bits(_TavoSquareRoot(least), r))
+			    << "the roots of " << hex(least) << " are "
+			    << hex(y) << " and " << hex(r) << " under "
+			    << setting.name << " as under gradual underflow";
 		});
-}
 #endif
+}
 
 // The long run, opt-in: TAVO_DIFF_LONG=1000000000.
 TEST(Differential, LongRun)

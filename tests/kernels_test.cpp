@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "array_corpus.h"
+#include "flush.h"
 #include "fp_test.h"
 #include "runnable_kernels.h"
 
@@ -35,11 +36,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#define TAVO_TEST_MXCSR 1
-#endif
 
 namespace
 {
@@ -492,37 +488,17 @@ TEST_P(Kernels, TrapsKillNoCallerTheScalarCallsSpare)
 #endif
 }
 
-#ifdef TAVO_TEST_MXCSR
-constexpr unsigned ftz = 0x8000; // MXCSR bit 15
-constexpr unsigned daz = 0x0040; // MXCSR bit 6
-
-// Sets MXCSR bits for a scope (the test's doing; the library never touches
-// the register).
-class Mxcsr
-{
-      public:
-	explicit Mxcsr(unsigned set) : saved_(_mm_getcsr())
-	{
-		_mm_setcsr(saved_ | set);
-	}
-	~Mxcsr()
-	{
-		_mm_setcsr(saved_);
-	}
-
-      private:
-	unsigned saved_;
-};
-#endif
-
 // Under flush-to-zero and denormals-are-zero (a process that loads any
-// library linked with -ffast-math has both), the arrays still give the
-// scalar function's bits, whatever those are there.  Rows once found to
-// differ under DAZ rounding down, then the corpus.
+// library linked with -ffast-math has both: x86's MXCSR FTZ and DAZ,
+// AArch64's FPCR.FZ), the arrays still give the scalar function's bits,
+// whatever those are there.  Rows once found to differ under DAZ rounding
+// down, then the corpus.
 TEST_P(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 {
-#ifndef TAVO_TEST_MXCSR
-	GTEST_SKIP() << "no MXCSR on this processor";
+#ifndef TAVO_FLUSH_CONTROL
+	GTEST_SKIP() << "flush-to-zero rows (x86's FTZ, DAZ and FTZ+DAZ, "
+	                "AArch64's FZ) not run: "
+	             << tavo_fp::no_flush_control();
 #else
 	std::vector<double> args = {-0x1.a4135689d0c1dp+82,
 	                            -0x1.8ff568a257ff3p+97,
@@ -530,18 +506,14 @@ TEST_P(Kernels, ScalarBitsUnderFlushToZeroAndDenormalsAreZero)
 	const std::vector<double> corpus =
 	    tavo_args::array_corpus(tavo_args::seed() + 31);
 	args.insert(args.end(), corpus.begin(), corpus.end());
-	const struct {
-		const char *name;
-		unsigned bits;
-	} settings[] = {{"FTZ", ftz}, {"DAZ", daz}, {"FTZ+DAZ", ftz | daz}};
-	for (const auto &s : settings)
+	for (const tavo_fp::FlushSetting &s : tavo_fp::flush_settings)
 		in_every_mode([&](const Mode &) {
 			SCOPED_TRACE(s.name);
 			for (const Root &r : roots) {
 				std::vector<double> got(args.size()),
 				    want(args.size());
 				{
-					Mxcsr on(s.bits);
+					tavo_fp::FlushGuard on(s);
 					r.array(*k, args.size(), args.data(),
 					        got.data());
 					for (std::size_t i = 0; i < args.size();

@@ -3,37 +3,35 @@
 //
 // The library assumes gradual underflow.  A process in which anything has
 // set the x86 MXCSR flags FTZ (results that would be subnormal become
-// zero) or DAZ (subnormal operands are read as zero) -- any program or
-// shared library built with -ffast-math sets both at start-up -- gets other
-// results for subnormal arguments.  This tool shows them side by side:
-// it sets the flags itself, around the calls, and restores them.
+// zero) or DAZ (subnormal operands are read as zero), or AArch64's FPCR.FZ
+// (both at once) -- any program or shared library built with -ffast-math
+// sets them at start-up -- gets other results for subnormal arguments.
+// This tool shows them side by side: it sets each setting itself, around
+// the calls, and restores the register (support/flush.h).
+
+#include "flush.h"
 
 #include "tavo/roots.h"
 
 #include <cstdio>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
+#ifdef TAVO_FLUSH_CONTROL
 
 namespace
 {
-
-constexpr unsigned ftz = 0x8000; // MXCSR bit 15
-constexpr unsigned daz = 0x0040; // MXCSR bit 6
 
 struct Row {
 	double cbrt, sqrt;
 };
 
-Row under(unsigned flags, double a)
+Row under(const tavo_fp::FlushSetting *s, double a)
 {
-	unsigned saved = _mm_getcsr();
-	_mm_setcsr(saved | flags);
-	// volatile: the calls must happen while the flags are set.
+	// volatile: the calls must happen while the setting holds.
 	volatile double x = a;
-	Row r{_TavoCubeRoot(x), _TavoSquareRoot(x)};
-	_mm_setcsr(saved);
-	return r;
+	if (!s)
+		return {_TavoCubeRoot(x), _TavoSquareRoot(x)};
+	tavo_fp::FlushGuard on(*s);
+	return {_TavoCubeRoot(x), _TavoSquareRoot(x)};
 }
 
 } // namespace
@@ -45,14 +43,12 @@ int main()
 	std::printf("%-24s %-8s %-24s %-24s\n", "argument", "mode",
 	            "_TavoCubeRoot", "_TavoSquareRoot");
 	for (double a : args) {
-		const struct {
-			const char *name;
-			unsigned flags;
-		} modes[] = {
-		    {"gradual", 0}, {"FTZ", ftz}, {"FTZ+DAZ", ftz | daz}};
-		for (const auto &m : modes) {
-			Row r = under(m.flags, a);
-			std::printf("%-24a %-8s %-24a %-24a\n", a, m.name,
+		Row r = under(nullptr, a);
+		std::printf("%-24a %-8s %-24a %-24a\n", a, "gradual", r.cbrt,
+		            r.sqrt);
+		for (const tavo_fp::FlushSetting &s : tavo_fp::flush_settings) {
+			r = under(&s, a);
+			std::printf("%-24a %-8s %-24a %-24a\n", a, s.name,
 			            r.cbrt, r.sqrt);
 		}
 	}
@@ -61,7 +57,8 @@ int main()
 #else
 int main()
 {
-	std::puts("tavo-ftz: this machine has no SSE control register to set");
+	std::printf("tavo-ftz: nothing to show: %s\n",
+	            tavo_fp::no_flush_control());
 	return 0;
 }
 #endif

@@ -30,7 +30,9 @@
  *     quietly, which raises no more than either: the NaN lanes, found by
  *     the quiet FCMEQ of each operand with itself, are cleared to +0
  *     before FCMGE or FCMGT and false after (a compiler that honours
- *     -ftrapping-math keeps those steps).  Equality is FCMEQ, quiet like
+ *     -ftrapping-math keeps those steps: clang 14, which otherwise makes
+ *     x == x FCMGE and FCMLT against zero, with the option that
+ *     cmake/strict_fp.cmake adds for it).  Equality is FCMEQ, quiet like
  *     the FCMP of the scalar ==, with either compiler.  Choices, sign
  *     changes and FABS act on the bits and raise nothing.
  * AVX-512's compress, expand, scatter, byte stores and mask bits have no
