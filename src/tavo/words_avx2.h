@@ -250,7 +250,15 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		alignas(32) double value[8];
 		istore(at, index);
 		store(value, v);
-		for (unsigned t = mask_bits(m); t != 0; t &= t - 1) {
+		const unsigned bits = mask_bits(m);
+		/* Every lane held (all but a list's last vector): the stores
+		 * unrolled, with no loop over the bits to wait on. */
+		if (bits == 0xff) {
+			for (unsigned l = 0; l < 8; ++l)
+				p[at[l]] = value[l];
+			return;
+		}
+		for (unsigned t = bits; t != 0; t &= t - 1) {
 			unsigned l = static_cast<unsigned>(__builtin_ctz(t));
 			p[at[l]] = value[l];
 		}
@@ -485,9 +493,33 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	static TAVO_LANES_INLINE void mask_store_bytes(std::uint8_t *p, M m,
 	                                               I v)
 	{
+		const unsigned bits = mask_bits(m);
+		/* Every lane held (all of a block's vectors in the middle
+		 * range): the low bytes gathered into one 8-byte store. */
+		if (bits == 0xff) {
+			/* lane i's low byte to byte i of its 128-bit half,
+			 * each half's two lanes to their own place, the
+			 * halves then folded together */
+			const __m256i from_lo = _mm256_setr_epi8(
+			    0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+			    -1, -1, -1, -1, -1, 0, 8, -1, -1, -1, -1, -1, -1,
+			    -1, -1, -1, -1, -1, -1);
+			const __m256i from_hi = _mm256_setr_epi8(
+			    -1, -1, -1, -1, 0, 8, -1, -1, -1, -1, -1, -1, -1,
+			    -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 8, -1, -1,
+			    -1, -1, -1, -1, -1, -1);
+			const __m256i both =
+			    _mm256_or_si256(_mm256_shuffle_epi8(v.lo, from_lo),
+			                    _mm256_shuffle_epi8(v.hi, from_hi));
+			_mm_storel_epi64(
+			    reinterpret_cast<__m128i *>(p),
+			    _mm_or_si128(_mm256_castsi256_si128(both),
+			                 _mm256_extracti128_si256(both, 1)));
+			return;
+		}
 		alignas(32) std::int64_t t[8];
 		istore(t, v);
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
+		for (unsigned b = bits; b != 0; b &= b - 1) {
 			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
 			p[l] = static_cast<std::uint8_t>(t[l]);
 		}
