@@ -298,7 +298,8 @@ int register_all()
 	for (const tavo::Kernel *k : tavo::kernels())
 		if (k->runs_here())
 			arrays.emplace_back(k->name, k);
-	arrays.emplace_back("emulated", &tavo::emulated_kernel);
+	if (tavo::emulated_kernel.runs_here())
+		arrays.emplace_back("emulated", &tavo::emulated_kernel);
 	for (const auto &r : ranges)
 		for (const char *fn : {"cbrt", "sqrt"})
 			for (const auto &m : modes) {

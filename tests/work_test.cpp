@@ -422,8 +422,9 @@ TEST(ArrayWork, SquareRootPacksPositiveArgumentsOfMixedBlocks)
 // are redone.
 TEST(ArrayWork, EmulatedKernelWorksAsTheAvx512Kernel)
 {
-	if (!tavo::avx512_kernel.runs_here())
-		GTEST_SKIP() << "no AVX-512 here";
+	if (!tavo::avx512_kernel.runs_here() ||
+	    !tavo::emulated_kernel.runs_here())
+		GTEST_SKIP() << "no AVX-512 here, or no emulated kernel built";
 	auto args = log_uniform(1e-300, 1e300, 1500, 43, true);
 	for (double lo : {0x1p-5, 1e-6})
 		for (double v : log_uniform(lo, 1.0 / lo, 700, 47, lo < 1e-3))

@@ -56,6 +56,8 @@ inline std::string lacking(const tavo::Kernel &k)
 	if (name == "sse2")
 		return "the processor lacks SSE2 (or the architecture is not "
 		       "x86)";
+	if (name == "emulated")
+		return "it is left out of this build (TAVO_EMULATED_KERNEL=OFF)";
 	return "the processor or system cannot run it";
 }
 
