@@ -11,8 +11,8 @@ build), the costs of the divide and of the blind pass on this machine
 
     floor = full / lanes * divide + blind / lanes * blind pass
 
-in ns per element, `lanes` being the vector's (8 AVX-512, 4 AVX2, 1 for
-the portable kernel's divsd).  A second floor counts the lane-slots of the
+in ns per element, `lanes` being the vector's (8 AVX-512, 4 AVX2, 2 SSE2,
+1 for the portable kernel's divsd).  A second floor counts the lane-slots of the
 full passes instead of the passes (a group's stopped lanes still take the
 divider).  With --batch, a tavo_bench report of the batch/ benchmarks, the
 kernels' ns per element and the ratios ns / floor.
@@ -33,6 +33,7 @@ import sys
 KERNELS = {
     "avx512": ("vdivpd-zmm", "avx512", 8),
     "avx2": ("vdivpd-ymm", "avx2", 4),
+    "sse2": ("divpd-xmm", "sse2", 2),
     "portable": ("divsd", "portable", 1),
 }
 # Rounding down, a blind pass steps to the double below g first.

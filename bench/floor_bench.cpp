@@ -7,11 +7,12 @@
 //   for the clock the cores run at while measured ("ghz").
 // floor/divide/<instruction>: a long stream of independent divides, eight
 //   in flight a round, nothing else in the loop ("per_op": seconds a
-//   divide): divsd (the portable kernel's, one lane), vdivpd ymm (AVX2,
-//   four lanes), vdivpd zmm (AVX-512, eight).
+//   divide): divsd (the portable kernel's, one lane), divpd xmm (SSE2,
+//   two lanes), vdivpd ymm (AVX2, four), vdivpd zmm (AVX-512, eight).
 // floor/blind/<kernel>/<p>: the blind pass g = g - p/3 as that kernel
 //   writes it, on as many independent vectors side by side as it runs
-//   (16 for AVX-512, 12 for AVX2, 8 lanes for portable), p = g ("g") or
+//   (16 for AVX-512, 12 for AVX2, 8 for SSE2, 8 lanes for portable), p = g
+//   ("g") or
 //   the double below g ("below", rounding down), per vector ("per_op").
 // floor/kernel-blind/<kernel>/<p>: the kernel's own blind() on 512 jobs
 //   of 512 passes each, per job and pass ("per_op"): what the kernel
@@ -106,7 +107,20 @@ void divide_sd(benchmark::State &state)
 #define TAVO_AVX2 __attribute__((target("avx2,fma")))
 #define TAVO_AVX512 __attribute__((target("avx512f")))
 
-// The vector divides written out, one instruction 64 times.
+// The vector divides written out, one instruction 64 times.  SSE2's in
+// its own encoding, as the SSE2 kernel's are (this file is built for the
+// x86-64 baseline).
+void divide_xmm(benchmark::State &state)
+{
+	__m128d a = _mm_set1_pd(dividend), b = _mm_set1_pd(divisor), q;
+	for (auto _ : state)
+		asm volatile(
+		    ".rept 64\n\tmovapd %1, %0\n\tdivpd %2, %0\n\t.endr"
+		    : "=&x"(q)
+		    : "x"(a), "x"(b));
+	per_op(state, divides);
+}
+
 TAVO_AVX2 void divide_ymm(benchmark::State &state)
 {
 	__m256d a = _mm256_set1_pd(dividend), b = _mm256_set1_pd(divisor), q;
@@ -234,12 +248,39 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 	}
 	per_op(state, vectors * blind_passes);
 }
+
+// SSE2 (words_sse2.h): 8 vectors of two lanes, the division by 3 the
+// divide (SSE2 has no fused multiply-add), the steps down as integers.
+template <bool below> void blind_sse2(benchmark::State &state)
+{
+	constexpr int vectors = 8;
+	const __m128i down = _mm_set1_epi64x(below);
+	const __m128d three = _mm_set1_pd(3.0);
+	__m128d g[vectors];
+	for (auto _ : state) {
+		for (int k = 0; k < vectors; ++k)
+			g[k] = _mm_set1_pd(blind_start * (1.0 + k * 0x1p-10));
+		for (int s = 0; s < blind_passes; ++s) {
+#pragma GCC unroll 8
+			for (int k = 0; k < vectors; ++k) {
+				__m128d p = g[k];
+				if (below)
+					p = _mm_castsi128_pd(_mm_sub_epi64(
+					    _mm_castpd_si128(p), down));
+				g[k] = _mm_sub_pd(g[k], _mm_div_pd(p, three));
+			}
+		}
+		for (int k = 0; k < vectors; ++k)
+			TAVO_SINK(g[k]);
+	}
+	per_op(state, vectors * blind_passes);
+}
 #endif
 
 // Portable (words_portable.h): lanes of one double each, p / 3.0 by the
-// divide; here 8 of them, per lane.  Each lane a variable of its own, made opaque each
-// pass, so that the compiler makes the scalar operations the kernel makes
-// and does not pair them into vectors.
+// divide; here 8 of them, per lane.  Each lane a variable of its own, made
+// opaque each pass, so that the compiler makes the scalar operations the kernel
+// makes and does not pair them into vectors.
 template <bool below> inline void portable_pass(double &g)
 {
 	TAVO_OPAQUE(g);
@@ -337,6 +378,14 @@ int register_all()
 	                             blind_portable<true>);
 #if defined(__x86_64__)
 	benchmark::RegisterBenchmark("floor/clock", clock);
+	if (tavo::sse2_kernel.runs_here()) {
+		benchmark::RegisterBenchmark("floor/divide/divpd-xmm",
+		                             divide_xmm);
+		benchmark::RegisterBenchmark("floor/blind/sse2/g",
+		                             blind_sse2<false>);
+		benchmark::RegisterBenchmark("floor/blind/sse2/below",
+		                             blind_sse2<true>);
+	}
 	if (tavo::avx2_kernel.runs_here()) {
 		benchmark::RegisterBenchmark("floor/divide/vdivpd-ymm",
 		                             divide_ymm);
