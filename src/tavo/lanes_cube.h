@@ -183,11 +183,11 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 	return true;
 }
 
-/* cube_mid's full passes on its sorted lists, `wide` lanes at a time. */
+/* cube_mid's full passes on its sorted lists, `wide` lanes at a time; each
+ * root, with its argument's sign, replaces the argument in the list. */
 template <class W>
-TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
-                                            const std::uint16_t *class_start,
-                                            MidLists lists, double *root)
+TAVO_LANES_LOOPS TAVO_LANES void
+mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
 {
 	using D = typename W::D;
 	using M = typename W::M;
@@ -202,7 +202,8 @@ TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
 			    m > l ? std::min<std::size_t>(8, m - l) : 0;
 			in[k] = going[k] =
 			    W::first(static_cast<unsigned>(here));
-			x[k] = W::mask_loadu(W::set(1.0), in[k], lists.x + l);
+			x[k] = W::abs(
+			    W::mask_loadu(W::set(1.0), in[k], sorted + l));
 			g[k] = W::blend(in[k], W::set(1.0),
 			                first_guess<W>(x[k], 0.125, 8.0));
 		}
@@ -213,27 +214,30 @@ TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
 		sure_start<W>(g, x, in, c);
 		lockstep_passes<W, true>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
-		 * it. */
+		 * it; the list's last vector is stored in its lanes only. */
 		for (std::size_t k = 0; k < vectors<W> && W::any(in[k]); ++k) {
-			typename W::I at =
-			    W::load_u16(lists.at + first + 8 * k);
-			typename W::I sign =
-			    W::template shl<63>(W::template shr<15>(at));
-			W::scatter(root, in[k], W::iand(at, W::iset(0x7fff)),
-			           W::as_double(W::ior(W::as_int(g[k]), sign)));
+			std::size_t l = first + 8 * k;
+			D r = W::or_sign(g[k], W::mask_loadu(W::set(1.0), in[k],
+			                                     sorted + l));
+			if (m - l >= 8)
+				W::storeu(sorted + l, r);
+			else
+				W::mask_storeu(sorted + l, in[k], r);
 		}
 	}
 }
 
 /*
- * The cube roots of the arguments of magnitude in [2^-20, 2^35), in three
+ * The cube roots of the arguments of magnitude in [2^-20, 2^35), in four
  * steps, after the whole blocks near 1, which go straight through.  First
  * the class of each argument taken, the full passes it has left, computed
- * in lanes.  Then a counting sort of their magnitudes and places by class,
- * its counters kept four times over (element i counts in copy i % 4) so
- * that a run of equal classes makes no chain of increments in memory.  Then
- * full passes from the first guess on the sorted lists, `wide` lanes at a
- * time: lanes of one class stop at about the same pass.  Nothing is
+ * in lanes.  Then a counting sort of the arguments and their places by
+ * class, its counters kept four times over (element i counts in copy i % 4)
+ * so that a run of equal classes makes no chain of increments in memory.
+ * Then full passes from the first guess on the sorted lists, `wide` lanes
+ * at a time: lanes of one class stop at about the same pass.  Last the
+ * roots, which replaced the arguments in the list, go to their places.
+ * Nothing is
  * computed that raises a flag the scalar calls would not: the comparisons
  * are quiet, first guesses are taken of such magnitudes only (exact and
  * normal), and the lanes past the list hold g = x = 1.
@@ -301,18 +305,23 @@ TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
 	/* Each placed by its class. */
 	each([&](std::size_t i) {
 		std::uint16_t p = start[lists.of[i] * copies + i % copies]++;
-		double ai = a[i];
-		lists.x[p] = __builtin_fabs(ai);
-		lists.at[p] =
-		    static_cast<std::uint16_t>(i | (bits(ai) >> 63) << 15);
+		lists.x[p] = a[i];
+		lists.at[p] = static_cast<std::uint16_t>(i);
 	});
 
-	if constexpr (W::has_third_nearest)
-		if (m > 0 && rounds_to_nearest()) {
-			mid_groups<To_nearest<W>>(m, class_start, lists, root);
-			return;
-		}
-	mid_groups<W>(m, class_start, lists, root);
+	if constexpr (W::has_third_nearest) {
+		if (m > 0 && rounds_to_nearest())
+			mid_groups<To_nearest<W>>(m, class_start, lists.x);
+		else
+			mid_groups<W>(m, class_start, lists.x);
+	} else {
+		mid_groups<W>(m, class_start, lists.x);
+	}
+	/* The roots back to their elements, in one scalar loop over the list:
+	 * a load and a store each, where a scatter of each group's vectors
+	 * waited on its passes and on a round trip through memory. */
+	for (std::size_t p = 0; p < m; ++p)
+		root[lists.at[p]] = lists.x[p];
 }
 
 /*
