@@ -200,8 +200,12 @@ mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
 			std::size_t l = first + 8 * k;
 			std::size_t here =
 			    m > l ? std::min<std::size_t>(8, m - l) : 0;
-			in[k] = going[k] =
-			    W::first(static_cast<unsigned>(here));
+			/* Each mask made twice rather than copied: GCC copied
+			 * it through general registers and stack slots that
+			 * the next loads could not forward from (AVX2: 1.12
+			 * times as fast on [1e-6, 1e6]). */
+			in[k] = W::first(static_cast<unsigned>(here));
+			going[k] = W::first(static_cast<unsigned>(here));
 			x[k] = W::abs(
 			    W::mask_loadu(W::set(1.0), in[k], sorted + l));
 			g[k] = W::blend(in[k], W::set(1.0),
