@@ -38,6 +38,21 @@ namespace
  * pass, so that the tests of every lane and pass meet in one AND each,
  * with no mask of `in` (AVX2: 1.02 times as fast on [1e-6, 1e6]).
  */
+template <class W, bool first>
+TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
+                                  const typename W::D *scale,
+                                  typename W::M &going)
+{
+	TAVO_LANES_UNROLL(8)
+	for (std::size_t k = 0; k < vectors<W>; ++k) {
+		typename W::D delta = pass_delta<W, true>(g[k], x[k]);
+		typename W::D next = W::sub(g[k], delta);
+		going = going & W::ge(first ? W::abs(delta) : delta,
+		                      W::mul(next, scale[k]));
+		g[k] = next;
+	}
+}
+
 template <class W>
 TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
                                    const typename W::M *in, int rounds)
@@ -46,16 +61,18 @@ TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
 	for (std::size_t k = 0; k < vectors<W>; ++k)
 		scale[k] = W::blend(in[k], W::zero(), W::set(eps));
 	typename W::M going = W::mask_of(0xff);
+	/* After the first pass every estimate lies above the root (the mean
+	 * of g, g and x / g^2 is at least the root), and its delta is
+	 * positive: the later passes compare delta itself, with no |.|.  One
+	 * that were negative after all would fail the test so ordered, and
+	 * the group would start over: a test made stricter, never a pass
+	 * made that the iteration would not make. */
 	for (int r = 0; r < rounds; ++r) {
 		trace_round<W>(in);
-		TAVO_LANES_UNROLL(8)
-		for (std::size_t k = 0; k < vectors<W>; ++k) {
-			typename W::D delta = pass_delta<W, true>(g[k], x[k]);
-			typename W::D next = W::sub(g[k], delta);
-			going = going &
-			        W::ge(W::abs(delta), W::mul(next, scale[k]));
-			g[k] = next;
-		}
+		if (r == 0)
+			sure_round<W, true>(g, x, scale, going);
+		else
+			sure_round<W, false>(g, x, scale, going);
 	}
 	return W::mask_bits(going) == 0xff;
 }
