@@ -306,33 +306,45 @@ TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
 		rest[b / block] = others;
 	}
 
-	/* The elements taken, in turn: a whole block by a plain loop. */
+	/* The elements taken, in turn, each with its copy i % 4: a whole
+	 * block by a plain loop, four at a time, so that each copy is a
+	 * constant offset of the counters' address (1.04 to 1.05 times as fast
+	 * on [1e-6, 1e6], AVX2 and AVX-512). */
+	static_assert(copies == 4 && block % copies == 0);
 	auto each = [&](auto &&f) TAVO_LANES_LAMBDA {
 		for (std::size_t w = 0; w < 512 / block; ++w) {
 			if (taken[w] == ~std::uint64_t{0}) {
 				for (std::size_t i = block * w;
-				     i < block * w + block; ++i)
-					f(i);
+				     i < block * w + block; i += copies) {
+					f(i, 0);
+					f(i + 1, 1);
+					f(i + 2, 2);
+					f(i + 3, 3);
+				}
 				continue;
 			}
-			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1)
-				f(block * w +
-				  static_cast<std::size_t>(__builtin_ctzll(t)));
+			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1) {
+				std::size_t i =
+				    block * w + static_cast<std::size_t>(
+				                    __builtin_ctzll(t));
+				f(i, i % copies);
+			}
 		}
 	};
 	/* start[c * copies + i % copies]: class c, copy i % 4 */
 	std::uint16_t start[mid_classes * copies];
 	clear(start);
-	each(
-	    [&](std::size_t i) { ++start[lists.of[i] * copies + i % copies]; });
+	each([&](std::size_t i, std::size_t copy) {
+		++start[lists.of[i] * copies + copy];
+	});
 	const std::size_t m = starts_from_counts(start, mid_classes * copies);
 	/* Where each class begins in the sorted list. */
 	std::uint16_t class_start[mid_classes];
 	for (int c = 0; c < mid_classes; ++c)
 		class_start[c] = start[c * copies];
 	/* Each placed by its class. */
-	each([&](std::size_t i) {
-		std::uint16_t p = start[lists.of[i] * copies + i % copies]++;
+	each([&](std::size_t i, std::size_t copy) {
+		std::uint16_t p = start[lists.of[i] * copies + copy]++;
 		lists.x[p] = a[i];
 		lists.at[p] = static_cast<std::uint16_t>(i);
 	});
