@@ -97,9 +97,9 @@ inline constexpr std::size_t near_one_block = 64;
 inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
 
 /* Scratch for cube_mid, in the frame so that its size follows the chunk's:
- * a class for each of the n elements (of), and the lists of magnitudes and
- * places the elements are sorted into (x; at, the index in the chunk with
- * the sign in bit 15), room for n each and 8 more in `at`. */
+ * a class for each of the n elements (of), and the lists the elements are
+ * sorted into (x, the arguments, then their roots; at, the index in the
+ * chunk), room for n each and 8 more in `at`. */
 struct MidLists {
 	std::uint8_t *of;
 	double *x;

@@ -32,25 +32,49 @@ namespace
  * some lane's ended among them (or met a NaN), and the caller starts the
  * group over.  A lane not in `in` holds g = x = 1, whose passes are exact.
  * The loop carries no mask from pass to pass, so that the divides follow
- * each other as fast as the divider takes them.
+ * each other as fast as the divider takes them.  The stop test of a lane
+ * in `in` is another_pass_lanes's, |delta| >= g * 2^-52; a lane not in it
+ * compares its delta, 0, with g * 0 = 0 instead, which asks for another
+ * pass, so that the tests of every lane and pass meet in one AND each,
+ * with no mask of `in` (AVX2: 1.02 times as fast on [1e-6, 1e6]).
  */
+template <class W, bool first>
+TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
+                                  const typename W::D *scale,
+                                  typename W::M &going)
+{
+	TAVO_LANES_UNROLL(8)
+	for (std::size_t k = 0; k < vectors<W>; ++k) {
+		typename W::D delta = pass_delta<W, true>(g[k], x[k]);
+		typename W::D next = W::sub(g[k], delta);
+		going = going & W::ge(first ? W::abs(delta) : delta,
+		                      W::mul(next, scale[k]));
+		g[k] = next;
+	}
+}
+
 template <class W>
 TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
                                    const typename W::M *in, int rounds)
 {
-	typename W::M ended = W::mask_of(0);
+	typename W::D scale[vectors<W>];
+	for (std::size_t k = 0; k < vectors<W>; ++k)
+		scale[k] = W::blend(in[k], W::zero(), W::set(eps));
+	typename W::M going = W::mask_of(0xff);
+	/* After the first pass every estimate lies above the root (the mean
+	 * of g, g and x / g^2 is at least the root), and its delta is
+	 * positive: the later passes compare delta itself, with no |.|.  One
+	 * that were negative after all would fail the test so ordered, and
+	 * the group would start over: a test made stricter, never a pass
+	 * made that the iteration would not make. */
 	for (int r = 0; r < rounds; ++r) {
 		trace_round<W>(in);
-		TAVO_LANES_UNROLL(8)
-		for (std::size_t k = 0; k < vectors<W>; ++k) {
-			typename W::D delta = pass_delta<W, true>(g[k], x[k]);
-			typename W::D next = W::sub(g[k], delta);
-			ended = ended | (in[k] & ~another_pass_lanes<W>(
-			                             in[k], delta, next));
-			g[k] = next;
-		}
+		if (r == 0)
+			sure_round<W, true>(g, x, scale, going);
+		else
+			sure_round<W, false>(g, x, scale, going);
 	}
-	return !W::any(ended);
+	return W::mask_bits(going) == 0xff;
 }
 
 /* The sort's classes: full passes left, one a class, the last one open. */
@@ -183,11 +207,11 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 	return true;
 }
 
-/* cube_mid's full passes on its sorted lists, `wide` lanes at a time. */
+/* cube_mid's full passes on its sorted lists, `wide` lanes at a time; each
+ * root, with its argument's sign, replaces the argument in the list. */
 template <class W>
-TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
-                                            const std::uint16_t *class_start,
-                                            MidLists lists, double *root)
+TAVO_LANES_LOOPS TAVO_LANES void
+mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
 {
 	using D = typename W::D;
 	using M = typename W::M;
@@ -200,9 +224,14 @@ TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
 			std::size_t l = first + 8 * k;
 			std::size_t here =
 			    m > l ? std::min<std::size_t>(8, m - l) : 0;
-			in[k] = going[k] =
-			    W::first(static_cast<unsigned>(here));
-			x[k] = W::mask_loadu(W::set(1.0), in[k], lists.x + l);
+			/* Each mask made twice rather than copied: GCC copied
+			 * it through general registers and stack slots that
+			 * the next loads could not forward from (AVX2: 1.12
+			 * times as fast on [1e-6, 1e6]). */
+			in[k] = W::first(static_cast<unsigned>(here));
+			going[k] = W::first(static_cast<unsigned>(here));
+			x[k] = W::abs(
+			    W::mask_loadu(W::set(1.0), in[k], sorted + l));
 			g[k] = W::blend(in[k], W::set(1.0),
 			                first_guess<W>(x[k], 0.125, 8.0));
 		}
@@ -213,27 +242,30 @@ TAVO_LANES_LOOPS TAVO_LANES void mid_groups(std::size_t m,
 		sure_start<W>(g, x, in, c);
 		lockstep_passes<W, true>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
-		 * it. */
+		 * it; the list's last vector is stored in its lanes only. */
 		for (std::size_t k = 0; k < vectors<W> && W::any(in[k]); ++k) {
-			typename W::I at =
-			    W::load_u16(lists.at + first + 8 * k);
-			typename W::I sign =
-			    W::template shl<63>(W::template shr<15>(at));
-			W::scatter(root, in[k], W::iand(at, W::iset(0x7fff)),
-			           W::as_double(W::ior(W::as_int(g[k]), sign)));
+			std::size_t l = first + 8 * k;
+			D r = W::or_sign(g[k], W::mask_loadu(W::set(1.0), in[k],
+			                                     sorted + l));
+			if (m - l >= 8)
+				W::storeu(sorted + l, r);
+			else
+				W::mask_storeu(sorted + l, in[k], r);
 		}
 	}
 }
 
 /*
- * The cube roots of the arguments of magnitude in [2^-20, 2^35), in three
+ * The cube roots of the arguments of magnitude in [2^-20, 2^35), in four
  * steps, after the whole blocks near 1, which go straight through.  First
  * the class of each argument taken, the full passes it has left, computed
- * in lanes.  Then a counting sort of their magnitudes and places by class,
- * its counters kept four times over (element i counts in copy i % 4) so
- * that a run of equal classes makes no chain of increments in memory.  Then
- * full passes from the first guess on the sorted lists, `wide` lanes at a
- * time: lanes of one class stop at about the same pass.  Nothing is
+ * in lanes.  Then a counting sort of the arguments and their places by
+ * class, its counters kept four times over (element i counts in copy i % 4)
+ * so that a run of equal classes makes no chain of increments in memory.
+ * Then full passes from the first guess on the sorted lists, `wide` lanes
+ * at a time: lanes of one class stop at about the same pass.  Last the
+ * roots, which replaced the arguments in the list, go to their places.
+ * Nothing is
  * computed that raises a flag the scalar calls would not: the comparisons
  * are quiet, first guesses are taken of such magnitudes only (exact and
  * normal), and the lanes past the list hold g = x = 1.
@@ -274,45 +306,62 @@ TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
 		rest[b / block] = others;
 	}
 
-	/* The elements taken, in turn: a whole block by a plain loop. */
+	/* The elements taken, in turn, each with its copy i % 4: a whole
+	 * block by a plain loop, four at a time, so that each copy is a
+	 * constant offset of the counters' address (1.04 to 1.05 times as fast
+	 * on [1e-6, 1e6], AVX2 and AVX-512). */
+	static_assert(copies == 4 && block % copies == 0);
 	auto each = [&](auto &&f) TAVO_LANES_LAMBDA {
 		for (std::size_t w = 0; w < 512 / block; ++w) {
 			if (taken[w] == ~std::uint64_t{0}) {
 				for (std::size_t i = block * w;
-				     i < block * w + block; ++i)
-					f(i);
+				     i < block * w + block; i += copies) {
+					f(i, 0);
+					f(i + 1, 1);
+					f(i + 2, 2);
+					f(i + 3, 3);
+				}
 				continue;
 			}
-			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1)
-				f(block * w +
-				  static_cast<std::size_t>(__builtin_ctzll(t)));
+			for (std::uint64_t t = taken[w]; t != 0; t &= t - 1) {
+				std::size_t i =
+				    block * w + static_cast<std::size_t>(
+				                    __builtin_ctzll(t));
+				f(i, i % copies);
+			}
 		}
 	};
 	/* start[c * copies + i % copies]: class c, copy i % 4 */
 	std::uint16_t start[mid_classes * copies];
 	clear(start);
-	each(
-	    [&](std::size_t i) { ++start[lists.of[i] * copies + i % copies]; });
+	each([&](std::size_t i, std::size_t copy) {
+		++start[lists.of[i] * copies + copy];
+	});
 	const std::size_t m = starts_from_counts(start, mid_classes * copies);
 	/* Where each class begins in the sorted list. */
 	std::uint16_t class_start[mid_classes];
 	for (int c = 0; c < mid_classes; ++c)
 		class_start[c] = start[c * copies];
 	/* Each placed by its class. */
-	each([&](std::size_t i) {
-		std::uint16_t p = start[lists.of[i] * copies + i % copies]++;
-		double ai = a[i];
-		lists.x[p] = __builtin_fabs(ai);
-		lists.at[p] =
-		    static_cast<std::uint16_t>(i | (bits(ai) >> 63) << 15);
+	each([&](std::size_t i, std::size_t copy) {
+		std::uint16_t p = start[lists.of[i] * copies + copy]++;
+		lists.x[p] = a[i];
+		lists.at[p] = static_cast<std::uint16_t>(i);
 	});
 
-	if constexpr (W::has_third_nearest)
-		if (m > 0 && rounds_to_nearest()) {
-			mid_groups<To_nearest<W>>(m, class_start, lists, root);
-			return;
-		}
-	mid_groups<W>(m, class_start, lists, root);
+	if constexpr (W::has_third_nearest) {
+		if (m > 0 && rounds_to_nearest())
+			mid_groups<To_nearest<W>>(m, class_start, lists.x);
+		else
+			mid_groups<W>(m, class_start, lists.x);
+	} else {
+		mid_groups<W>(m, class_start, lists.x);
+	}
+	/* The roots back to their elements, in one scalar loop over the list:
+	 * a load and a store each, where a scatter of each group's vectors
+	 * waited on its passes and on a round trip through memory. */
+	for (std::size_t p = 0; p < m; ++p)
+		root[lists.at[p]] = lists.x[p];
 }
 
 /*
