@@ -199,7 +199,7 @@ blind_avx512(benchmark::State &state)
 	per_op(state, vectors * blind_passes);
 }
 
-// AVX2 (words_avx2.h): 12 vectors, the division by (B), the steps down
+// AVX2 (words_avx2.h): 12 vectors, the division by (D), the steps down
 // as bytes widened each pass.
 template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 {
@@ -207,7 +207,8 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 	alignas(8) std::uint8_t down[4 * vectors];
 	std::memset(down, below, sizeof down);
 	const __m256d hi = _mm256_set1_pd(tavo::third::hi);
-	const __m256d lo = _mm256_set1_pd(tavo::third::lo_up);
+	const __m256i scale =
+	    _mm256_set1_epi64x(std::int64_t{tavo::third::scale_near_up} << 52);
 	__m256d g[vectors];
 	for (auto _ : state) {
 		for (int k = 0; k < vectors; ++k)
@@ -225,8 +226,11 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 					            _mm_loadu_si32(down +
 					                           4 * k))));
 				g[k] = _mm256_sub_pd(
-				    g[k], _mm256_fmadd_pd(
-				              p, hi, _mm256_mul_pd(p, lo)));
+				    g[k],
+				    _mm256_fmadd_pd(
+				        p, hi,
+				        _mm256_castsi256_pd(_mm256_sub_epi64(
+				            _mm256_castpd_si256(p), scale))));
 			}
 		}
 		for (int k = 0; k < vectors; ++k)
@@ -237,9 +241,9 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 #endif
 
 // Portable (words_portable.h): lanes of one double each, p / 3.0 by the
-// divide; here 8 of them, per lane.  Each lane a variable of its own, made opaque each
-// pass, so that the compiler makes the scalar operations the kernel makes
-// and does not pair them into vectors.
+// divide; here 8 of them, per lane.  Each lane a variable of its own, made
+// opaque each pass, so that the compiler makes the scalar operations the kernel
+// makes and does not pair them into vectors.
 template <bool below> inline void portable_pass(double &g)
 {
 	TAVO_OPAQUE(g);
