@@ -13,7 +13,7 @@
  * The kernel test compares each kernel's division with the divide on
  * windows of consecutive doubles in every mode.
  *
- * All three proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
+ * All the proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
  * each operation's result negates when its operands do and the mode is
  * mirrored, so this covers both signs).  d is a multiple of u: where d/3
  * is normal, d lies in a binade at least twice as high (so d is even a
@@ -124,9 +124,12 @@ inline constexpr double lo_nearest = 0x1.5555555555555p-56;
  *     v = d*hi + d*2^-s,  q = fl(v) in one fma,
  * s = 56 to nearest and upward, s = 55 downward and toward zero, hi as in
  * (B).  (d >= 2^-966 keeps d*2^-56 normal: its exponent field is d's less
- * s, with no borrow.)  A vector kernel whose multiplies are its blind
- * passes' bottleneck (AVX2: two multiply pipes, two add pipes) moves one
- * of the two to an integer subtraction.
+ * s, with no borrow.)  Downward and toward zero, the low part may be
+ * scaled from e, the double above d, instead (v = d*hi + e*2^-55): a blind
+ * pass that divides the double below its estimate e then takes it from e,
+ * with no wait on the subtraction that makes d.  A vector kernel whose
+ * multiplies are its blind passes' bottleneck (AVX2: two multiply pipes, two
+ * add pipes) moves one of the two to an integer subtraction.
  * - d*hi = d/3 - d*2^-54/3 exactly, so v - d/3 = d*2^-54 (2^(54-s) - 1/3):
  *   -d*2^-54/12 for s = 56, +d*2^-54/6 for s = 55.
  * - u exceeds d*2^-53/3 (above: d/3 lies below twice a power of two of
@@ -137,7 +140,9 @@ inline constexpr double lo_nearest = 0x1.5555555555555p-56;
  *   u/3 above the greatest double below it, in its own binade).
  * - s = 55: v lies above d/3 by d*2^-54/6 < d*2^-54 * 2/9 < u/3, so no
  *   double lies in (d/3, v], and downward and toward zero (d > 0) v rounds
- *   as d/3 does.
+ *   as d/3 does.  From e, v is larger by (e - d)*2^-55, which is at most
+ *   an ulp of d times 2^-55, below d*2^-107: v - d/3 is still below
+ *   d*2^-54 (1/6 + 2^-53) < d*2^-54 * 2/9.
  * The fma is the only rounding; as with (B), it raises inexact even where
  * d/3 is a double, which the blind passes' subtraction raises too.
  */

@@ -191,7 +191,8 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * which cover a pass's latency with the divider starting one every
 	 * 4.5 cycles and leave registers for the constants; in the blind
 	 * passes 6, twelve, for their four dependent operations. */
-	static constexpr std::size_t vectors = 4, blind_vectors = 6;
+	static constexpr std::size_t vectors = 4, blind_vectors = 6,
+	                             blind_vectors_below = 5;
 
 	static TAVO_LANES_INLINE __m256i mi(__m256d m)
 	{
@@ -343,15 +344,26 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * cycles a vector on Zen 5. */
 	static TAVO_LANES_INLINE D third_positive(D d, bool rounding_down)
 	{
+		return third_positive_from(d, d, rounding_down);
+	}
+	/* The same with the scaled low part taken from e, d itself or,
+	 * rounding downward or toward zero, the double above it ((D) allows
+	 * either): a blind pass that divides the double below its estimate
+	 * then scales the estimate, side by side with the subtraction that
+	 * makes d, not after it (a chain of integer operations between the
+	 * floating-point ones measured 15 % slower). */
+	static TAVO_LANES_INLINE D third_positive_from(D d, D e,
+	                                               bool rounding_down)
+	{
 		const __m256d hi = _mm256_set1_pd(third::hi);
 		const __m256i scale = _mm256_set1_epi64x(
 		    std::int64_t{rounding_down ? third::scale_down
 		                               : third::scale_near_up}
 		    << 52);
 		return {_mm256_fmadd_pd(d.lo, hi,
-		                        md(_mm256_sub_epi64(mi(d.lo), scale))),
+		                        md(_mm256_sub_epi64(mi(e.lo), scale))),
 		        _mm256_fmadd_pd(d.hi, hi,
-		                        md(_mm256_sub_epi64(mi(d.hi), scale)))};
+		                        md(_mm256_sub_epi64(mi(e.hi), scale)))};
 	}
 
 	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
