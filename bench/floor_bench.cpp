@@ -213,7 +213,7 @@ blind_avx512(benchmark::State &state)
 	per_op(state, vectors * blind_passes);
 }
 
-// AVX2 (words_avx2.h): 12 vectors, the division by (B), the steps down
+// AVX2 (words_avx2.h): 12 vectors, the division by (D), the steps down
 // as bytes widened each pass.
 template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 {
@@ -221,7 +221,8 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 	alignas(8) std::uint8_t down[4 * vectors];
 	std::memset(down, below, sizeof down);
 	const __m256d hi = _mm256_set1_pd(tavo::third::hi);
-	const __m256d lo = _mm256_set1_pd(tavo::third::lo_up);
+	const __m256i scale =
+	    _mm256_set1_epi64x(std::int64_t{tavo::third::scale_near_up} << 52);
 	__m256d g[vectors];
 	for (auto _ : state) {
 		for (int k = 0; k < vectors; ++k)
@@ -239,8 +240,11 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 					            _mm_loadu_si32(down +
 					                           4 * k))));
 				g[k] = _mm256_sub_pd(
-				    g[k], _mm256_fmadd_pd(
-				              p, hi, _mm256_mul_pd(p, lo)));
+				    g[k],
+				    _mm256_fmadd_pd(
+				        p, hi,
+				        _mm256_castsi256_pd(_mm256_sub_epi64(
+				            _mm256_castpd_si256(p), scale))));
 			}
 		}
 		for (int k = 0; k < vectors; ++k)

@@ -86,6 +86,20 @@ cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 	full<W, true>(jobs, order, n);
 }
 
+/* p / 3 as a blind pass divides, for p the estimate e or the double below
+ * it: by the words' third_positive_from where they have one (which may
+ * take from e what it needs of p, off the subtraction that made p), else
+ * third_positive. */
+template <class W>
+TAVO_LANES_INLINE typename W::D
+blind_third(const typename W::D &p, const typename W::D &e, bool rounding_down)
+{
+	if constexpr (requires { W::third_positive_from(p, e, rounding_down); })
+		return W::third_positive_from(p, e, rounding_down);
+	else
+		return W::third_positive(p, rounding_down);
+}
+
 /*
  * The blind passes of the first `live` vectors from pass `done` on, until
  * the last of them has made its lanes' counts (`count`, 8 of them): every
@@ -103,9 +117,9 @@ cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
  * any lane of the group lands below.
  */
 template <class W, std::size_t live, bool any_below>
-TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::uint8_t *below,
-                                    const int *count, int &done,
-                                    bool rounding_down)
+TAVO_LANES_INLINE void
+blind_passes(typename W::D *g, const typename W::I *below, const int *count,
+             int &done, bool rounding_down)
 {
 	using D = typename W::D;
 	for (unsigned lane = 8; lane-- > 0;) {
@@ -119,9 +133,8 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::uint8_t *below,
 				D p = g[k];
 				if (any_below)
 					p = W::as_double(
-					    W::isub(W::as_int(g[k]),
-					            W::load_u8(below + 8 * k)));
-				D q = W::third_positive(p, rounding_down);
+					    W::isub(W::as_int(g[k]), below[k]));
+				D q = blind_third<W>(p, g[k], rounding_down);
 				g[k] = k + 1 < live
 				           ? W::sub(g[k], q)
 				           : W::sub_where(making, g[k], q);
@@ -133,10 +146,10 @@ TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::uint8_t *below,
 
 /* blind_passes for the count of vectors live, 1 <= live <= group. */
 template <class W, bool any_below, std::size_t... counts>
-TAVO_LANES_INLINE void blind_vector(std::index_sequence<counts...>,
-                                    std::size_t live, typename W::D *g,
-                                    const std::uint8_t *below, const int *count,
-                                    int &done, bool rounding_down)
+TAVO_LANES_INLINE void
+blind_vector(std::index_sequence<counts...>, std::size_t live, typename W::D *g,
+             const typename W::I *below, const int *count, int &done,
+             bool rounding_down)
 {
 	(void)((live == counts + 1 &&
 	        (blind_passes<W, counts + 1, any_below>(g, below, count, done,
@@ -154,7 +167,9 @@ TAVO_LANES_INLINE void blind_vector(std::index_sequence<counts...>,
  * vectors still going side by side.  Never inlined: a call of a few jobs
  * (a short array's) takes the frame of a small group.
  */
-template <class W, std::size_t group>
+enum class Below { none, all, mixed };
+
+template <class W, std::size_t group, Below kind>
 TAVO_LANES_LOOPS TAVO_LANES void
 blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 {
@@ -162,9 +177,12 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 		std::size_t m = std::min(8 * group, n - first);
 		const std::uint16_t *o = order + first;
 		alignas(64) double buf[8];
-		/* Bytes, widened in the loop: a small frame. */
-		alignas(8) std::uint8_t below[8 * group];
-		bool any_below = false;
+		/* Widened before the loop, which then subtracts them straight
+		 * from the frame: widening bytes in it took one more operation
+		 * a vector and pass (AVX2: 1.5 times the passes' time). */
+		alignas(8) std::uint8_t bytes[8];
+		typename W::I below[group];
+		bool any_below = kind == Below::all;
 		typename W::D g[group];
 		/* Absent lanes: g = 1, no pass. */
 		for (std::size_t k = 0; k < group; ++k) {
@@ -172,10 +190,12 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 				std::size_t l = 8 * k + i;
 				bool in = l < m;
 				buf[i] = in ? jobs[o[l]].g : 1.0;
-				below[l] = in && jobs[o[l]].lands_below;
-				any_below |= below[l] != 0;
+				bytes[i] = in && jobs[o[l]].lands_below;
+				if (kind == Below::mixed)
+					any_below |= bytes[i] != 0;
 			}
 			g[k] = W::load(buf);
+			below[k] = W::load_u8(bytes);
 		}
 		/* The vectors end last to first. */
 		int done = 0;
@@ -184,7 +204,7 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 			int count[8];
 			for (std::size_t i = 0; i < 8; ++i)
 				count[i] = v + i < m ? jobs[o[v + i]].blind : 0;
-			if (any_below)
+			if (kind != Below::none && any_below)
 				blind_vector<W, true>(
 				    std::make_index_sequence<group>(), live, g,
 				    below, count, done, down);
@@ -201,21 +221,63 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 	}
 }
 
+/* The jobs of one kind of run, in groups of `vectors`; those of a short
+ * array's chunk, at most 32 jobs, in groups of 4 vectors. */
+template <class W, Below kind, std::size_t vectors>
+TAVO_LANES_INLINE void blind_part(Job *jobs, const std::uint16_t *order,
+                                  std::size_t n, bool rounding_down)
+{
+	if (n == 0)
+		return;
+	if (n <= 32)
+		blind_groups<W, 4, kind>(jobs, order, n, rounding_down);
+	else
+		blind_groups<W, vectors, kind>(jobs, order, n, rounding_down);
+}
+
+/*
+ * Where the words name blind_vectors_below (AVX2: the steps below and the
+ * estimate's scaling take registers of their own, so fewer vectors fit),
+ * the jobs that land below run apart from the others, each kind in groups
+ * of its own size: the list split in two, each part still by decreasing
+ * count.  Elsewhere a group whose lanes include one that lands below makes
+ * every lane's step.
+ */
 template <class W>
 TAVO_LANES_ALIGNED TAVO_LANES void blind(Job *jobs, const std::uint16_t *order,
                                          std::size_t n, bool rounding_down)
 {
-	/* A short array's chunk holds at most 32 jobs: 4 vectors. */
-	if (n <= 32)
-		blind_groups<W, 4>(jobs, order, n, rounding_down);
-	else
-		blind_groups<W, W::blind_vectors>(jobs, order, n,
-		                                  rounding_down);
+	if constexpr (requires { W::blind_vectors_below; }) {
+		if (rounding_down) {
+			std::uint16_t split[512];
+			std::size_t same = 0, below = n;
+			for (std::size_t b = n; b-- > 0;) {
+				std::uint16_t k = order[b];
+				if (jobs[k].lands_below)
+					split[--below] = k;
+			}
+			for (std::size_t b = 0; b < n; ++b)
+				if (!jobs[order[b]].lands_below)
+					split[same++] = order[b];
+			blind_part<W, Below::none, W::blind_vectors>(
+			    jobs, split, same, rounding_down);
+			blind_part<W, Below::all, W::blind_vectors_below>(
+			    jobs, split + same, n - same, rounding_down);
+			return;
+		}
+		blind_part<W, Below::none, W::blind_vectors>(jobs, order, n,
+		                                             rounding_down);
+	} else {
+		blind_part<W, Below::mixed, W::blind_vectors>(jobs, order, n,
+		                                              rounding_down);
+	}
 }
 
 /* q[i] = d[i] / 3 as the passes compute it: W::third (the cube roots'
  * full passes, rounding to nearest, W::third_nearest where the words have
- * it), or with `blind` W::third_positive, as the blind passes divide. */
+ * it), or with `blind` as the blind passes divide (blind_third), rounding
+ * down both from d's own estimate and from the double above it, a NaN
+ * where the two differ. */
 template <class W>
 TAVO_LANES void thirds(std::size_t n, const double *d, double *q, bool blind,
                        bool rounding_down)
@@ -227,7 +289,15 @@ TAVO_LANES void thirds(std::size_t n, const double *d, double *q, bool blind,
 		typename W::M present = lanes_held<W>(n - i, 0);
 		typename W::D v = W::maskz_loadu(present, d + i);
 		typename W::D t =
-		    blind ? W::third_positive(v, rounding_down) : W::third(v);
+		    blind ? blind_third<W>(v, v, rounding_down) : W::third(v);
+		if (blind && rounding_down) {
+			typename W::D above =
+			    W::as_double(W::iadd(W::as_int(v), W::iset(1)));
+			typename W::D from_above =
+			    blind_third<W>(v, above, rounding_down);
+			t = W::blend(W::mask_eq(present, t, from_above),
+			             W::set(__builtin_nan("")), t);
+		}
 		if constexpr (W::has_third_nearest)
 			if (nearest)
 				t = W::third_nearest(v);

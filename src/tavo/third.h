@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 /*
  * Division by 3 without a divide, for vector kernels whose divider is the
- * bottleneck: three schemes of multiplies and fused multiply-adds, each
+ * bottleneck: four schemes of multiplies and fused multiply-adds, each
  * proved below to give fl(d / 3), the divide's result, in the caller's
  * rounding mode (but for the sign of a zero from (A), which no pass can
  * tell).  A kernel writes them in its own instructions and cites them as
- * (A), (B) and (C): the AVX-512 kernel divides by (C) in every pass
+ * (A) to (D): the AVX-512 kernel divides by (C) in every pass
  * (words_avx512.h); the AVX2 kernel, which has no embedded rounding, by
- * (A) in the passes that compute their quotient and by (B) in the blind
- * ones (words_avx2.h); the portable and emulated kernels use the divide.
+ * (A) in the passes that compute their quotient (by (B) to nearest) and by
+ * (D) in the blind ones (words_avx2.h); the portable and emulated kernels
+ * use the divide.
  * The kernel test compares each kernel's division with the divide on
  * windows of consecutive doubles in every mode.
  *
- * All three proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
+ * All the proofs use one fact about d/3.  Let u be the ulp of d/3 (d > 0;
  * each operation's result negates when its operands do and the mode is
  * mirrored, so this covers both signs).  d is a multiple of u: where d/3
  * is normal, d lies in a binade at least twice as high (so d is even a
@@ -116,7 +117,39 @@ inline constexpr double lo_down = 0x1.5555555555558p-56; /* toward zero too */
  */
 inline constexpr double lo_nearest = 0x1.5555555555555p-56;
 
-/* The least d for which (B) and (C) hold. */
+/*
+ * (D) Positive d in [2^-966, 2^1024), as the blind passes divide, with one
+ * multiply-add and no multiply: the low part d*lo of (B) replaced by d
+ * scaled by a power of two on its bits, which is exact and raises nothing,
+ *     v = d*hi + d*2^-s,  q = fl(v) in one fma,
+ * s = 56 to nearest and upward, s = 55 downward and toward zero, hi as in
+ * (B).  (d >= 2^-966 keeps d*2^-56 normal: its exponent field is d's less
+ * s, with no borrow.)  Downward and toward zero, the low part may be
+ * scaled from e, the double above d, instead (v = d*hi + e*2^-55): a blind
+ * pass that divides the double below its estimate e then takes it from e,
+ * with no wait on the subtraction that makes d.  A vector kernel whose
+ * multiplies are its blind passes' bottleneck (AVX2: two multiply pipes, two
+ * add pipes) moves one of the two to an integer subtraction.
+ * - d*hi = d/3 - d*2^-54/3 exactly, so v - d/3 = d*2^-54 (2^(54-s) - 1/3):
+ *   -d*2^-54/12 for s = 56, +d*2^-54/6 for s = 55.
+ * - u exceeds d*2^-53/3 (above: d/3 lies below twice a power of two of
+ *   which u is 2^-52 times), so u/6 > d*2^-54/9 and u/3 > d*2^-54 * 2/9.
+ * - s = 56: v lies below d/3 by d*2^-54/12 < u/6, so to nearest v rounds
+ *   as d/3 does (d/3 is at least u/6 from every midpoint), and upward as
+ *   well, since no double lies in [v, d/3) (d/3 is a double, or at least
+ *   u/3 above the greatest double below it, in its own binade).
+ * - s = 55: v lies above d/3 by d*2^-54/6 < d*2^-54 * 2/9 < u/3, so no
+ *   double lies in (d/3, v], and downward and toward zero (d > 0) v rounds
+ *   as d/3 does.  From e, v is larger by (e - d)*2^-55, which is at most
+ *   an ulp of d times 2^-55, below d*2^-107: v - d/3 is still below
+ *   d*2^-54 (1/6 + 2^-53) < d*2^-54 * 2/9.
+ * The fma is the only rounding; as with (B), it raises inexact even where
+ * d/3 is a double, which the blind passes' subtraction raises too.
+ */
+inline constexpr int scale_near_up = 56;
+inline constexpr int scale_down = 55;
+
+/* The least d for which (B), (C) and (D) hold. */
 inline constexpr double least_blind_dividend = 0x1p-966;
 
 } // namespace tavo::third

@@ -8,7 +8,7 @@
  * the word of the same name means in words_avx512.h:
  *   - a floating-point word is the scalar IEEE operation in every lane, in
  *     the caller's rounding mode, except the division by 3, which runs on
- *     the multiply-add units by (A) and (B) of third.h (AVX2 has no
+ *     the multiply-add units by (A), (B) and (D) of third.h (AVX2 has no
  *     embedded rounding, so not (C));
  *   - a masked word computes every lane and blends, so the lanes outside
  *     the mask compute too: the algorithm gives them values whose
@@ -179,8 +179,9 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		       __builtin_cpu_supports("fma") &&
 		       __builtin_cpu_supports("popcnt");
 	}
-	/* (A) holds from the least normal number on, and (B) from 2^-966,
-	 * which the kernel test of divisions checks for its blind rows; to
+	/* (A) holds from the least normal number on, and the blind passes'
+	 * (D) from 2^-966, which the kernel test of divisions checks for its
+	 * blind rows; to
 	 * nearest the full passes' (B) meets the divide from the least normal
 	 * number on in that test too (proved from 2^-966, below every pass's
 	 * d). */
@@ -190,7 +191,8 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * which cover a pass's latency with the divider starting one every
 	 * 4.5 cycles and leave registers for the constants; in the blind
 	 * passes 6, twelve, for their four dependent operations. */
-	static constexpr std::size_t vectors = 4, blind_vectors = 6;
+	static constexpr std::size_t vectors = 4, blind_vectors = 6,
+	                             blind_vectors_below = 5;
 
 	static TAVO_LANES_INLINE __m256i mi(__m256d m)
 	{
@@ -334,16 +336,34 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
 		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
 	}
-	/* A blind pass's positive d / 3 by (B): one multiply by the low
-	 * word of the direction (rounding downward or toward zero, else),
-	 * one multiply-add; d lies in [2^-966, 2^1024), as (B) needs. */
+	/* A blind pass's positive d / 3 by (D): d scaled by the power of
+	 * two of the direction (rounding downward or toward zero, else) on
+	 * its bits, an integer subtraction, then one multiply-add; d lies in
+	 * [2^-966, 2^1024), as (D) needs.  The multiplies are the blind
+	 * passes' bottleneck, on two pipes: (B)'s two a pass measured 1.2
+	 * cycles a vector on Zen 5. */
 	static TAVO_LANES_INLINE D third_positive(D d, bool rounding_down)
 	{
+		return third_positive_from(d, d, rounding_down);
+	}
+	/* The same with the scaled low part taken from e, d itself or,
+	 * rounding downward or toward zero, the double above it ((D) allows
+	 * either): a blind pass that divides the double below its estimate
+	 * then scales the estimate, side by side with the subtraction that
+	 * makes d, not after it (a chain of integer operations between the
+	 * floating-point ones measured 15 % slower). */
+	static TAVO_LANES_INLINE D third_positive_from(D d, D e,
+	                                               bool rounding_down)
+	{
 		const __m256d hi = _mm256_set1_pd(third::hi);
-		const __m256d lo = _mm256_set1_pd(rounding_down ? third::lo_down
-		                                                : third::lo_up);
-		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
-		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
+		const __m256i scale = _mm256_set1_epi64x(
+		    std::int64_t{rounding_down ? third::scale_down
+		                               : third::scale_near_up}
+		    << 52);
+		return {_mm256_fmadd_pd(d.lo, hi,
+		                        md(_mm256_sub_epi64(mi(e.lo), scale))),
+		        _mm256_fmadd_pd(d.hi, hi,
+		                        md(_mm256_sub_epi64(mi(e.hi), scale)))};
 	}
 
 	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
