@@ -113,13 +113,17 @@ blind_third(const typename W::D &p, const typename W::D &e, bool rounding_down)
  * in its loop, on vectors that stay in registers (`live` is a constant and
  * the loop over them unrolls whole; a copy of them in the frame took
  * 0.8 KB of stack and gained nothing).  p(g), the double below g for a lane
- * that lands below, is g less `below` (1 or 0) on the bit pattern, where
- * any lane of the group lands below.
+ * that lands below, is g less 1 on the bit pattern: in every lane where
+ * all of the group's lanes land below (`all`; a lane that makes no pass
+ * discards what it computes), else less `below` (1 or 0, a byte a lane,
+ * widened each pass) where any lane of the group lands below (`mixed`).
  */
-template <class W, std::size_t live, bool any_below>
-TAVO_LANES_INLINE void
-blind_passes(typename W::D *g, const typename W::I *below, const int *count,
-             int &done, bool rounding_down)
+enum class Below { none, all, mixed };
+
+template <class W, std::size_t live, Below kind>
+TAVO_LANES_INLINE void blind_passes(typename W::D *g, const std::uint8_t *below,
+                                    const int *count, int &done,
+                                    bool rounding_down)
 {
 	using D = typename W::D;
 	for (unsigned lane = 8; lane-- > 0;) {
@@ -131,9 +135,13 @@ blind_passes(typename W::D *g, const typename W::I *below, const int *count,
 			TAVO_LANES_UNROLL(16)
 			for (std::size_t k = 0; k < live; ++k) {
 				D p = g[k];
-				if (any_below)
+				if (kind == Below::all)
+					p = W::as_double(W::isub(
+					    W::as_int(g[k]), W::iset(1)));
+				if (kind == Below::mixed)
 					p = W::as_double(
-					    W::isub(W::as_int(g[k]), below[k]));
+					    W::isub(W::as_int(g[k]),
+					            W::load_u8(below + 8 * k)));
 				D q = blind_third<W>(p, g[k], rounding_down);
 				g[k] = k + 1 < live
 				           ? W::sub(g[k], q)
@@ -145,15 +153,15 @@ blind_passes(typename W::D *g, const typename W::I *below, const int *count,
 }
 
 /* blind_passes for the count of vectors live, 1 <= live <= group. */
-template <class W, bool any_below, std::size_t... counts>
-TAVO_LANES_INLINE void
-blind_vector(std::index_sequence<counts...>, std::size_t live, typename W::D *g,
-             const typename W::I *below, const int *count, int &done,
-             bool rounding_down)
+template <class W, Below kind, std::size_t... counts>
+TAVO_LANES_INLINE void blind_vector(std::index_sequence<counts...>,
+                                    std::size_t live, typename W::D *g,
+                                    const std::uint8_t *below, const int *count,
+                                    int &done, bool rounding_down)
 {
 	(void)((live == counts + 1 &&
-	        (blind_passes<W, counts + 1, any_below>(g, below, count, done,
-	                                                rounding_down),
+	        (blind_passes<W, counts + 1, kind>(g, below, count, done,
+	                                           rounding_down),
 	         true)) ||
 	       ...);
 }
@@ -167,7 +175,6 @@ blind_vector(std::index_sequence<counts...>, std::size_t live, typename W::D *g,
  * vectors still going side by side.  Never inlined: a call of a few jobs
  * (a short array's) takes the frame of a small group.
  */
-enum class Below { none, all, mixed };
 
 template <class W, std::size_t group, Below kind>
 TAVO_LANES_LOOPS TAVO_LANES void
@@ -177,12 +184,10 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 		std::size_t m = std::min(8 * group, n - first);
 		const std::uint16_t *o = order + first;
 		alignas(64) double buf[8];
-		/* Widened before the loop, which then subtracts them straight
-		 * from the frame: widening bytes in it took one more operation
-		 * a vector and pass (AVX2: 1.5 times the passes' time). */
-		alignas(8) std::uint8_t bytes[8];
-		typename W::I below[group];
-		bool any_below = kind == Below::all;
+		/* Bytes, widened in the loop: a small frame. */
+		alignas(8)
+		    std::uint8_t below[kind == Below::mixed ? 8 * group : 8];
+		bool any_below = false;
 		typename W::D g[group];
 		/* Absent lanes: g = 1, no pass. */
 		for (std::size_t k = 0; k < group; ++k) {
@@ -190,12 +195,12 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 				std::size_t l = 8 * k + i;
 				bool in = l < m;
 				buf[i] = in ? jobs[o[l]].g : 1.0;
-				bytes[i] = in && jobs[o[l]].lands_below;
-				if (kind == Below::mixed)
-					any_below |= bytes[i] != 0;
+				if (kind == Below::mixed) {
+					below[l] = in && jobs[o[l]].lands_below;
+					any_below |= below[l] != 0;
+				}
 			}
 			g[k] = W::load(buf);
-			below[k] = W::load_u8(bytes);
 		}
 		/* The vectors end last to first. */
 		int done = 0;
@@ -204,12 +209,16 @@ blind_groups(Job *jobs, const std::uint16_t *order, std::size_t n, bool down)
 			int count[8];
 			for (std::size_t i = 0; i < 8; ++i)
 				count[i] = v + i < m ? jobs[o[v + i]].blind : 0;
-			if (kind != Below::none && any_below)
-				blind_vector<W, true>(
+			if (kind == Below::mixed && any_below)
+				blind_vector<W, Below::mixed>(
+				    std::make_index_sequence<group>(), live, g,
+				    below, count, done, down);
+			else if (kind == Below::mixed)
+				blind_vector<W, Below::none>(
 				    std::make_index_sequence<group>(), live, g,
 				    below, count, done, down);
 			else
-				blind_vector<W, false>(
+				blind_vector<W, kind>(
 				    std::make_index_sequence<group>(), live, g,
 				    below, count, done, down);
 		}
@@ -236,37 +245,46 @@ TAVO_LANES_INLINE void blind_part(Job *jobs, const std::uint16_t *order,
 }
 
 /*
- * Where the words name blind_vectors_below (AVX2: the steps below and the
- * estimate's scaling take registers of their own, so fewer vectors fit),
- * the jobs that land below run apart from the others, each kind in groups
- * of its own size: the list split in two, each part still by decreasing
- * count.  Elsewhere a group whose lanes include one that lands below makes
- * every lane's step.
+ * Rounding down, where the words name blind_vectors_below (AVX2: the
+ * steps below and the estimate's scaling take registers of their own, so
+ * fewer vectors fit), the jobs that land below run apart from the others,
+ * each kind in groups of its own size: the list split in two, each part
+ * still by decreasing count.  A short array's jobs, at most 32, run mixed,
+ * with no buffer for the split on its small stack.
  */
+template <class W>
+TAVO_LANES_LOOPS TAVO_LANES void
+blind_split(Job *jobs, const std::uint16_t *order, std::size_t n)
+{
+	std::uint16_t split[512];
+	std::size_t same = 0, below = n;
+	for (std::size_t b = n; b-- > 0;) {
+		std::uint16_t k = order[b];
+		if (jobs[k].lands_below)
+			split[--below] = k;
+	}
+	for (std::size_t b = 0; b < n; ++b)
+		if (!jobs[order[b]].lands_below)
+			split[same++] = order[b];
+	blind_part<W, Below::none, W::blind_vectors>(jobs, split, same, true);
+	blind_part<W, Below::all, W::blind_vectors_below>(jobs, split + same,
+	                                                  n - same, true);
+}
+
+/* Elsewhere, and in any mode for other words, a group whose lanes include
+ * one that lands below makes every lane's step. */
 template <class W>
 TAVO_LANES_ALIGNED TAVO_LANES void blind(Job *jobs, const std::uint16_t *order,
                                          std::size_t n, bool rounding_down)
 {
 	if constexpr (requires { W::blind_vectors_below; }) {
-		if (rounding_down) {
-			std::uint16_t split[512];
-			std::size_t same = 0, below = n;
-			for (std::size_t b = n; b-- > 0;) {
-				std::uint16_t k = order[b];
-				if (jobs[k].lands_below)
-					split[--below] = k;
-			}
-			for (std::size_t b = 0; b < n; ++b)
-				if (!jobs[order[b]].lands_below)
-					split[same++] = order[b];
+		if (!rounding_down)
 			blind_part<W, Below::none, W::blind_vectors>(
-			    jobs, split, same, rounding_down);
-			blind_part<W, Below::all, W::blind_vectors_below>(
-			    jobs, split + same, n - same, rounding_down);
-			return;
-		}
-		blind_part<W, Below::none, W::blind_vectors>(jobs, order, n,
-		                                             rounding_down);
+			    jobs, order, n, false);
+		else if (n > 32)
+			blind_split<W>(jobs, order, n);
+		else
+			blind_groups<W, 4, Below::mixed>(jobs, order, n, true);
 	} else {
 		blind_part<W, Below::mixed, W::blind_vectors>(jobs, order, n,
 		                                              rounding_down);
