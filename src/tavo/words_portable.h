@@ -291,8 +291,9 @@ struct PortableWords {
 		unsigned r = 0;
 		TAVO_PORTABLE_LANES
 		for (int i = 0; i < 8; ++i)
-			r |= static_cast<unsigned>(on(m, i) &
-			                           static_cast<bool>(f(i)))
+			/* & on the bits, not &&: no branch a lane. */
+			r |= (static_cast<unsigned>(on(m, i)) &
+			      static_cast<unsigned>(static_cast<bool>(f(i))))
 			     << i;
 		return static_cast<M>(r);
 	}
