@@ -102,7 +102,7 @@ def ranges_of(batch):
 # The library's own columns: the array functions as linked, each kernel on
 # its own, and the scalar calls; then what users would pick instead, with
 # other bits.
-OURS = ["array", "avx512", "avx2", "portable", "scalar"]
+OURS = ["array", "avx512", "avx2", "sse2", "portable", "scalar"]
 OTHERS = ["platform", "libmvec-avx2", "libmvec-avx512", "sleef-avx2",
           "sleef-avx512"]
 MODES = ("nearest", "upward", "downward", "towardzero")
