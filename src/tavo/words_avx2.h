@@ -192,6 +192,10 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * passes 6, twelve, for their four dependent operations. */
 	static constexpr std::size_t vectors = 4, blind_vectors = 6;
 
+	/* A mask is a vector of lanes: the full passes test the masked
+	 * delta (lanes.h). */
+	static constexpr bool vector_masks = true;
+
 	static TAVO_LANES_INLINE __m256i mi(__m256d m)
 	{
 		return _mm256_castpd_si256(m);
@@ -289,6 +293,13 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	static TAVO_LANES_INLINE D div(D a, D b)
 	{
 		return {_mm256_div_pd(a.lo, b.lo), _mm256_div_pd(a.hi, b.hi)};
+	}
+	/* c - a*b rounded once: the square root's g - d * 0.5, exact in the
+	 * product (lanes.h) */
+	static TAVO_LANES_INLINE D fnmadd(D a, D b, D c)
+	{
+		return {_mm256_fnmadd_pd(a.lo, b.lo, c.lo),
+		        _mm256_fnmadd_pd(a.hi, b.hi, c.hi)};
 	}
 	/* |a| by clearing the sign bit, as __builtin_fabs. */
 	/* |a| and the stop test's |delta| */
@@ -620,6 +631,14 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		__m256d both = _mm256_or_pd(m.lo, m.hi);
 		return !_mm256_testz_pd(both, both);
+	}
+
+	/* Nonzero where any lane is held: the sign bits of the halves,
+	 * ORed in a general register (the loop's stop test) */
+	static TAVO_LANES_INLINE unsigned held_bits(M m)
+	{
+		return static_cast<unsigned>(_mm256_movemask_pd(m.lo) |
+		                             _mm256_movemask_pd(m.hi));
 	}
 
 	/* The lanes a mask holds. */
