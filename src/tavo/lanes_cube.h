@@ -141,24 +141,35 @@ TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
 	}
 }
 
+/* Vectors a group near 1 runs side by side: the words' near_one_vectors
+ * where they give it, else `vectors`. */
+template <class W>
+inline constexpr std::size_t near_one_vectors = [] {
+	if constexpr (requires { W::near_one_vectors; })
+		return std::size_t{W::near_one_vectors};
+	else
+		return vectors<W>;
+}();
+
 /* The passes of a block near 1, a group at a time. */
 template <class W>
 TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
 {
-	static_assert(block % wide<W> == 0);
-	for (std::size_t first = 0; first < block; first += wide<W>) {
-		typename W::D v[vectors<W>], x[vectors<W>], g[vectors<W>];
-		typename W::M going[vectors<W>];
-		for (std::size_t k = 0; k < vectors<W>; ++k) {
+	constexpr std::size_t V = near_one_vectors<W>;
+	static_assert(block % (8 * V) == 0);
+	for (std::size_t first = 0; first < block; first += 8 * V) {
+		typename W::D v[V], x[V], g[V];
+		typename W::M going[V];
+		for (std::size_t k = 0; k < V; ++k) {
 			v[k] = W::loadu(a + first + 8 * k);
 			x[k] = W::abs(v[k]);
 			g[k] = first_guess<W>(x[k], 0.125, 8.0);
 			going[k] = W::mask_of(0xff);
 		}
-		lockstep_passes<W, true>(g, x, going, false);
+		lockstep_passes<W, true, V>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
 		 * it. */
-		for (std::size_t k = 0; k < vectors<W>; ++k)
+		for (std::size_t k = 0; k < V; ++k)
 			W::storeu(root + first + 8 * k, W::or_sign(g[k], v[k]));
 	}
 }

@@ -191,6 +191,8 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * 4.5 cycles and leave registers for the constants; in the blind
 	 * passes 6, twelve, for their four dependent operations. */
 	static constexpr std::size_t vectors = 4, blind_vectors = 6;
+	/* A block near 1 in one group of 8, sixteen 256-bit vectors. */
+	static constexpr std::size_t near_one_vectors = 8;
 
 	/* A mask is a vector of lanes: the full passes test the masked
 	 * delta (lanes.h). */
