@@ -15,6 +15,7 @@
 #include "job.h"
 #include "lanes.h"
 #include "plan.h"
+#include "third.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -174,6 +175,40 @@ TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
 	}
 }
 
+/*
+ * The directed modes' words for the passes near 1, where the set divides
+ * by (B) of third.h with the low word by d's sign (W::third_by_sign).
+ * Each operation on d < 0 gives the negation of the same operation on
+ * |d| in the mirrored mode (upward and downward swap, toward zero is its
+ * own mirror), and the divide's fl(d / 3) is -fl(|d| / 3) there too; so
+ * (B) holds for either sign with the low word of the mode that rounds
+ * |d| as the caller's mode rounds d: upward lo_up for d > 0 and lo_down
+ * for d < 0, downward the other way round, toward zero lo_down for both,
+ * which needs no choice.  A zero d gives a zero (d * lo and d * hi are
+ * zeros of d's sign), as no pass can tell from the divide's.  Every
+ * pass's d is 0 or of size in [2^-410, 2^1021), inside (B)'s range.
+ */
+template <class W> struct Upward : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_by_sign(d, ::tavo::third::lo_up,
+		                        ::tavo::third::lo_down);
+	}
+};
+template <class W> struct Downward : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_by_sign(d, ::tavo::third::lo_down,
+		                        ::tavo::third::lo_up);
+	}
+};
+template <class W> struct Toward_zero : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_positive(d, true);
+	}
+};
+
 /* The block's magnitudes checked first, then its groups' passes. */
 template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 {
@@ -190,6 +225,20 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 			near_one_groups<To_nearest<W>>(a, root);
 			return true;
 		}
+	if constexpr (requires { W::has_third_by_sign; }) {
+		/* The direction, by the arithmetic as rounds_down() tells
+		 * it: upward 1 + 2^-60 rounds up, downward -1 - 2^-60 down,
+		 * and toward zero neither (its operations raise inexact, as
+		 * the passes do). */
+		volatile double negligible = 0x1p-60;
+		if (1.0 + negligible != 1.0)
+			near_one_groups<Upward<W>>(a, root);
+		else if (-1.0 - negligible != -1.0)
+			near_one_groups<Downward<W>>(a, root);
+		else
+			near_one_groups<Toward_zero<W>>(a, root);
+		return true;
+	}
 	near_one_groups<W>(a, root);
 	return true;
 }

@@ -347,6 +347,23 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
 		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
 	}
+	/* Rounding upward or downward, any pass's d / 3 by (B) with the low
+	 * word chosen lane by lane by d's sign bit, lo_positive where it is
+	 * clear and lo_negative where it is set: one choice (vblendvpd reads
+	 * the sign bit), one multiply, one multiply-add, in a shorter chain
+	 * than (A)'s.  lanes_cube.h says which words each mode takes. */
+	static constexpr bool has_third_by_sign = true;
+	static TAVO_LANES_INLINE D third_by_sign(D d, double lo_positive,
+	                                         double lo_negative)
+	{
+		const __m256d hi = _mm256_set1_pd(third::hi);
+		const __m256d pos = _mm256_set1_pd(lo_positive);
+		const __m256d neg = _mm256_set1_pd(lo_negative);
+		__m256d l = _mm256_blendv_pd(pos, neg, d.lo);
+		__m256d h = _mm256_blendv_pd(pos, neg, d.hi);
+		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, l)),
+		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, h))};
+	}
 	/* A blind pass's positive d / 3 by (B): one multiply by the low
 	 * word of the direction (rounding downward or toward zero, else),
 	 * one multiply-add; d lies in [2^-966, 2^1024), as (B) needs. */
