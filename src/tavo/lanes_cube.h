@@ -229,7 +229,8 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 		/* The direction, by the arithmetic as rounds_down() tells
 		 * it: upward 1 + 2^-60 rounds up, downward -1 - 2^-60 down,
 		 * and toward zero neither (its operations raise inexact, as
-		 * the passes do). */
+		 * the passes do); rounding to nearest took To_nearest above. */
+		static_assert(W::has_third_nearest);
 		volatile double negligible = 0x1p-60;
 		if (1.0 + negligible != 1.0)
 			near_one_groups<Upward<W>>(a, root);
