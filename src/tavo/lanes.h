@@ -158,34 +158,101 @@ TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
 }
 
 /*
+ * Where a mask is a vector of lanes (W::vector_masks: AVX2), a masked
+ * comparison is the comparison and an AND, and the loop below makes the
+ * stop test on the masked delta instead, dm = delta in the lanes going and
+ * +0 in the others: |dm| >= g * 2^-52 is the stop test in the lanes going,
+ * and false in the others, which hold g = 1 (no element) or an estimate
+ * that stopped.  Such an estimate is within 2^-49 of the root relatively
+ * (its |delta| was below g * 2^-52, so |g - q| < 3.01 * 2^-52 g, the
+ * quotient q = x/(g*g), or x/g, lies within 2^-50 of g and g^3, or g^2,
+ * within 2^-49 of x), and the least x the passes run on is the least
+ * normal number (tiny arguments are scaled up), so g exceeds 2^-512 and
+ * g * 2^-52 is a positive normal number, which +0 is below, with FTZ too.
+ * A lane whose delta was a NaN holds g = NaN, for which the test is false
+ * as well.  The update is g - dm, as W::sub_where makes it.
+ *
+ * The square root's pass takes d = g - x/g and the update g - d * 0.5 in
+ * one multiply-add, fnmadd(dm, 0.5, g), and the stop test
+ * |dm| >= g * 2^-51: d * 0.5 is exact, so the multiply-add rounds once as
+ * the subtraction of fl(d * 0.5) does, and halving both sides of the test
+ * leaves it as it was, |fl(d * 0.5)| >= fl(g * 2^-52), both products
+ * being exact.  For they are: the larger of g and q = fl(x/g) is at least
+ * sqrt(x) (1 - 2^-53), above 2^-512 (g q is x within 2^-52), so if the
+ * smaller is below half the larger |d| is above 2^-513, else both are above
+ * 2^-513, multiples of 2^-565, and d is their difference exactly (Sterbenz): 0,
+ * or 2^-565 or more.  And the estimate after the pass is (g + q) / 2 rounded,
+ * above 2^-513, so g * 2^-51 and g * 2^-52 are normal.
+ */
+template <class W> inline constexpr bool vector_masks = requires
+{
+	requires W::vector_masks;
+};
+
+template <class W, bool cube>
+TAVO_LANES_INLINE void masked_delta_pass(typename W::D &g,
+                                         const typename W::D &x,
+                                         typename W::M &going)
+{
+	if constexpr (cube) {
+		typename W::D dm =
+		    W::maskz_mov(going, pass_delta<W, true>(g, x));
+		g = W::sub(g, dm);
+		going = W::ge(W::abs(dm), W::mul(g, W::set(eps)));
+	} else {
+		typename W::D dm = W::maskz_mov(going, W::sub(g, W::div(x, g)));
+		g = W::fnmadd(dm, W::set(0.5), g);
+		going = W::ge(W::abs(dm), W::mul(g, W::set(2 * eps)));
+	}
+}
+
+/*
  * Full passes on the lanes of V vectors still going, each lane exactly
  * cbrt_pass or sqrt_pass and another_pass, until every stop test has ended
  * them (or just one round, `once`); a lane that has stopped keeps its
  * estimate.  The arithmetic runs in every lane, and the last subtraction,
  * masked, changes only the lanes still going (one operation where a blend
  * would make two: measured 3 % faster near 1 with AVX-512; where the set
- * has no masked subtraction, the subtraction of the masked delta).
- * Compilers may compute a masked operation in all lanes and blend, so
- * masks are no guard against exceptions.  A lane with no element holds g = x =
- * 1, whose passes are exact; one that has stopped repeats the pass after its
- * last, whose operands lie near the root.
+ * has no masked subtraction, the subtraction of the masked delta, as
+ * masked_delta_pass makes it).  Compilers may compute a masked operation
+ * in all lanes and blend, so masks are no guard against exceptions.  A
+ * lane with no element holds g = x = 1, whose passes are exact; one that
+ * has stopped repeats the pass after its last, whose operands lie near the
+ * root.
  */
 template <class W, bool cube, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
                                        typename W::M *going, bool once)
 {
 	for (;;) {
-		typename W::M any = W::mask_of(0);
 		trace_round<W, V>(going);
-		TAVO_LANES_UNROLL(16)
-		for (std::size_t k = 0; k < V; ++k) {
-			typename W::D delta = pass_delta<W, cube>(g[k], x[k]);
-			g[k] = W::sub_where(going[k], g[k], delta);
-			going[k] = another_pass_lanes<W>(going[k], delta, g[k]);
-			any = any | going[k];
+		if constexpr (vector_masks<W>) {
+			/* Whether any lane goes on, from the masks' sign bits
+			 * in general registers (W::held_bits), so that the
+			 * vector pipes take no OR a vector. */
+			unsigned held = 0;
+			TAVO_LANES_UNROLL(16)
+			for (std::size_t k = 0; k < V; ++k) {
+				masked_delta_pass<W, cube>(g[k], x[k],
+				                           going[k]);
+				held |= W::held_bits(going[k]);
+			}
+			if (held == 0 || once)
+				return;
+		} else {
+			typename W::M any = W::mask_of(0);
+			TAVO_LANES_UNROLL(16)
+			for (std::size_t k = 0; k < V; ++k) {
+				typename W::D delta =
+				    pass_delta<W, cube>(g[k], x[k]);
+				g[k] = W::sub_where(going[k], g[k], delta);
+				going[k] = another_pass_lanes<W>(going[k],
+				                                 delta, g[k]);
+				any = any | going[k];
+			}
+			if (!W::any(any) || once)
+				return;
 		}
-		if (!W::any(any) || once)
-			return;
 	}
 }
 

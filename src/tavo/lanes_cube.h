@@ -15,6 +15,7 @@
 #include "job.h"
 #include "lanes.h"
 #include "plan.h"
+#include "third.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -165,27 +166,72 @@ TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
 	}
 }
 
+/* Vectors a group near 1 runs side by side: the words' near_one_vectors
+ * where they give it, else `vectors`. */
+template <class W>
+inline constexpr std::size_t near_one_vectors = [] {
+	if constexpr (requires { W::near_one_vectors; })
+		return std::size_t{W::near_one_vectors};
+	else
+		return vectors<W>;
+}();
+
 /* The passes of a block near 1, a group at a time. */
 template <class W>
 TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
 {
-	static_assert(block % wide<W> == 0);
-	for (std::size_t first = 0; first < block; first += wide<W>) {
-		typename W::D v[vectors<W>], x[vectors<W>], g[vectors<W>];
-		typename W::M going[vectors<W>];
-		for (std::size_t k = 0; k < vectors<W>; ++k) {
+	constexpr std::size_t V = near_one_vectors<W>;
+	static_assert(block % (8 * V) == 0);
+	for (std::size_t first = 0; first < block; first += 8 * V) {
+		typename W::D v[V], x[V], g[V];
+		typename W::M going[V];
+		for (std::size_t k = 0; k < V; ++k) {
 			v[k] = W::loadu(a + first + 8 * k);
 			x[k] = W::abs(v[k]);
 			g[k] = first_guess<W>(x[k], 0.125, 8.0);
 			going[k] = W::mask_of(0xff);
 		}
-		lockstep_passes<W, true>(g, x, going, false);
+		lockstep_passes<W, true, V>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
 		 * it. */
-		for (std::size_t k = 0; k < vectors<W>; ++k)
+		for (std::size_t k = 0; k < V; ++k)
 			W::storeu(root + first + 8 * k, W::or_sign(g[k], v[k]));
 	}
 }
+
+/*
+ * The directed modes' words for the passes near 1, where the set divides
+ * by (B) of third.h with the low word by d's sign (W::third_by_sign).
+ * Each operation on d < 0 gives the negation of the same operation on
+ * |d| in the mirrored mode (upward and downward swap, toward zero is its
+ * own mirror), and the divide's fl(d / 3) is -fl(|d| / 3) there too; so
+ * (B) holds for either sign with the low word of the mode that rounds
+ * |d| as the caller's mode rounds d: upward lo_up for d > 0 and lo_down
+ * for d < 0, downward the other way round, toward zero lo_down for both,
+ * which needs no choice.  A zero d gives a zero (d * lo and d * hi are
+ * zeros of d's sign), as no pass can tell from the divide's.  Every
+ * pass's d is 0 or of size in [2^-410, 2^1021), inside (B)'s range.
+ */
+template <class W> struct Upward : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_by_sign(d, ::tavo::third::lo_up,
+		                        ::tavo::third::lo_down);
+	}
+};
+template <class W> struct Downward : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_by_sign(d, ::tavo::third::lo_down,
+		                        ::tavo::third::lo_up);
+	}
+};
+template <class W> struct Toward_zero : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_positive(d, true);
+	}
+};
 
 /* The block's magnitudes checked first, then its groups' passes. */
 template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
@@ -203,6 +249,21 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 			near_one_groups<To_nearest<W>>(a, root);
 			return true;
 		}
+	if constexpr (requires { W::has_third_by_sign; }) {
+		/* The direction, by the arithmetic as rounds_down() tells
+		 * it: upward 1 + 2^-60 rounds up, downward -1 - 2^-60 down,
+		 * and toward zero neither (its operations raise inexact, as
+		 * the passes do); rounding to nearest took To_nearest above. */
+		static_assert(W::has_third_nearest);
+		volatile double negligible = 0x1p-60;
+		if (1.0 + negligible != 1.0)
+			near_one_groups<Upward<W>>(a, root);
+		else if (-1.0 - negligible != -1.0)
+			near_one_groups<Downward<W>>(a, root);
+		else
+			near_one_groups<Toward_zero<W>>(a, root);
+		return true;
+	}
 	near_one_groups<W>(a, root);
 	return true;
 }

@@ -144,6 +144,21 @@ TAVO_LANES_INLINE void square_run(const double *src, std::size_t count,
 {
 	typename W::D x[V], g[V];
 	typename W::M in[V], going[V];
+	/* A full group, as all but a list's last are: plain loads and
+	 * stores, and masks of every lane made here, not from the count
+	 * (GCC made those through memory for AVX2, where the loads then
+	 * waited on the stores: the square roots on [0.5, 2] ran 1.4 times
+	 * slower). */
+	if (count == 8 * V) {
+		for (std::size_t k = 0; k < V; ++k) {
+			going[k] = W::mask_of(0xff);
+			x[k] = W::loadu(src + 8 * k);
+		}
+		square_group<W, V>(x, g, going);
+		for (std::size_t k = 0; k < V; ++k)
+			W::storeu(dst + 8 * k, g[k]);
+		return;
+	}
 	for (std::size_t k = 0; k < V; ++k) {
 		in[k] = going[k] = lanes_held<W>(count, k);
 		x[k] = W::mask_loadu(W::set(1.0), in[k], src + 8 * k);

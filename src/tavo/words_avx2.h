@@ -193,6 +193,12 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * passes 6, twelve, for their four dependent operations. */
 	static constexpr std::size_t vectors = 4, blind_vectors = 6,
 	                             blind_vectors_below = 5;
+	/* A block near 1 in one group of 8, sixteen 256-bit vectors. */
+	static constexpr std::size_t near_one_vectors = 8;
+
+	/* A mask is a vector of lanes: the full passes test the masked
+	 * delta (lanes.h). */
+	static constexpr bool vector_masks = true;
 
 	static TAVO_LANES_INLINE __m256i mi(__m256d m)
 	{
@@ -292,6 +298,13 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		return {_mm256_div_pd(a.lo, b.lo), _mm256_div_pd(a.hi, b.hi)};
 	}
+	/* c - a*b rounded once: the square root's g - d * 0.5, exact in the
+	 * product (lanes.h) */
+	static TAVO_LANES_INLINE D fnmadd(D a, D b, D c)
+	{
+		return {_mm256_fnmadd_pd(a.lo, b.lo, c.lo),
+		        _mm256_fnmadd_pd(a.hi, b.hi, c.hi)};
+	}
 	/* |a| by clearing the sign bit, as __builtin_fabs. */
 	/* |a| and the stop test's |delta| */
 	static TAVO_LANES_INLINE D abs(D a)
@@ -335,6 +348,23 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		const __m256d lo = _mm256_set1_pd(third::lo_up);
 		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
 		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
+	}
+	/* Rounding upward or downward, any pass's d / 3 by (B) with the low
+	 * word chosen lane by lane by d's sign bit, lo_positive where it is
+	 * clear and lo_negative where it is set: one choice (vblendvpd reads
+	 * the sign bit), one multiply, one multiply-add, in a shorter chain
+	 * than (A)'s.  lanes_cube.h says which words each mode takes. */
+	static constexpr bool has_third_by_sign = true;
+	static TAVO_LANES_INLINE D third_by_sign(D d, double lo_positive,
+	                                         double lo_negative)
+	{
+		const __m256d hi = _mm256_set1_pd(third::hi);
+		const __m256d pos = _mm256_set1_pd(lo_positive);
+		const __m256d neg = _mm256_set1_pd(lo_negative);
+		__m256d l = _mm256_blendv_pd(pos, neg, d.lo);
+		__m256d h = _mm256_blendv_pd(pos, neg, d.hi);
+		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, l)),
+		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, h))};
 	}
 	/* A blind pass's positive d / 3 by (D): d scaled by the power of
 	 * two of the direction (rounding downward or toward zero, else) on
@@ -640,6 +670,14 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		__m256d both = _mm256_or_pd(m.lo, m.hi);
 		return !_mm256_testz_pd(both, both);
+	}
+
+	/* Nonzero where any lane is held: the sign bits of the halves,
+	 * ORed in a general register (the loop's stop test) */
+	static TAVO_LANES_INLINE unsigned held_bits(M m)
+	{
+		return static_cast<unsigned>(_mm256_movemask_pd(m.lo) |
+		                             _mm256_movemask_pd(m.hi));
 	}
 
 	/* The lanes a mask holds. */
