@@ -229,7 +229,9 @@ template <class W> struct Downward : W {
 template <class W> struct Toward_zero : W {
 	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
 	{
-		return W::third_positive(d, true);
+		/* Not third_positive, the blind passes' division, which
+		 * needs d > 0. */
+		return W::third_low(d, ::tavo::third::lo_down);
 	}
 };
 

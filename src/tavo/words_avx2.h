@@ -366,6 +366,16 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, l)),
 		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, h))};
 	}
+	/* Any pass's d / 3 by (B) with one low word for either sign: toward
+	 * zero lo_down (lanes_cube.h says why), one multiply, one
+	 * multiply-add. */
+	static TAVO_LANES_INLINE D third_low(D d, double low)
+	{
+		const __m256d hi = _mm256_set1_pd(third::hi);
+		const __m256d lo = _mm256_set1_pd(low);
+		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
+		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
+	}
 	/* A blind pass's positive d / 3 by (D): d scaled by the power of
 	 * two of the direction (rounding downward or toward zero, else) on
 	 * its bits, an integer subtraction, then one multiply-add; d lies in
