@@ -210,7 +210,13 @@ TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
  * for d < 0, downward the other way round, toward zero lo_down for both,
  * which needs no choice.  A zero d gives a zero (d * lo and d * hi are
  * zeros of d's sign), as no pass can tell from the divide's.  Every
- * pass's d is 0 or of size in [2^-410, 2^1021), inside (B)'s range.
+ * pass's d near 1 is 0 or of size in [2^-410, 2^1021), inside (B)'s range;
+ * so is every pass's d in [mid_low, mid_high): there the first guess is
+ * 8x or x/8, in [2^-17, 2^32], and every estimate after it stays in that
+ * range (one below the root is thrown above it, to about x / (3 g^2) <=
+ * 2^14 / 3; from above the root they fall towards it), so x / g^2 lies in
+ * [2^-46, 2^14] and a nonzero d, a difference of two such doubles, in
+ * [2^-98, 2^33).
  */
 template <class W> struct Upward : W {
 	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
@@ -235,6 +241,37 @@ template <class W> struct Toward_zero : W {
 	}
 };
 
+/*
+ * f.template operator()<V>() with V the words of the caller's mode for the
+ * full passes from a first guess, near 1 and in [mid_low, mid_high):
+ * To_nearest<W> rounding to nearest where the set has it, Upward,
+ * Downward or Toward_zero where it divides by (B) with the low word by
+ * d's sign, else W.  The direction is told by the arithmetic as
+ * rounds_down() tells it: upward 1 + 2^-60 rounds up, downward
+ * -1 - 2^-60 down, and toward zero neither (its operations raise inexact,
+ * as the passes do).
+ */
+template <class W, class F> TAVO_LANES_INLINE void in_mode(F &&f)
+{
+	if constexpr (W::has_third_nearest)
+		if (rounds_to_nearest()) {
+			f.template operator()<To_nearest<W>>();
+			return;
+		}
+	if constexpr (requires { W::has_third_by_sign; }) {
+		static_assert(W::has_third_nearest);
+		volatile double negligible = 0x1p-60;
+		if (1.0 + negligible != 1.0)
+			f.template operator()<Upward<W>>();
+		else if (-1.0 - negligible != -1.0)
+			f.template operator()<Downward<W>>();
+		else
+			f.template operator()<Toward_zero<W>>();
+		return;
+	}
+	f.template operator()<W>();
+}
+
 /* The block's magnitudes checked first, then its groups' passes. */
 template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 {
@@ -246,27 +283,8 @@ template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 	}
 	if (W::mask_bits(near) != 0xff)
 		return false;
-	if constexpr (W::has_third_nearest)
-		if (rounds_to_nearest()) {
-			near_one_groups<To_nearest<W>>(a, root);
-			return true;
-		}
-	if constexpr (requires { W::has_third_by_sign; }) {
-		/* The direction, by the arithmetic as rounds_down() tells
-		 * it: upward 1 + 2^-60 rounds up, downward -1 - 2^-60 down,
-		 * and toward zero neither (its operations raise inexact, as
-		 * the passes do); rounding to nearest took To_nearest above. */
-		static_assert(W::has_third_nearest);
-		volatile double negligible = 0x1p-60;
-		if (1.0 + negligible != 1.0)
-			near_one_groups<Upward<W>>(a, root);
-		else if (-1.0 - negligible != -1.0)
-			near_one_groups<Downward<W>>(a, root);
-		else
-			near_one_groups<Toward_zero<W>>(a, root);
-		return true;
-	}
-	near_one_groups<W>(a, root);
+	in_mode<W>([&]<class V>()
+	               TAVO_LANES_LAMBDA { near_one_groups<V>(a, root); });
 	return true;
 }
 
@@ -412,14 +430,10 @@ TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
 		lists.at[p] = static_cast<std::uint16_t>(i);
 	});
 
-	if constexpr (W::has_third_nearest) {
-		if (m > 0 && rounds_to_nearest())
-			mid_groups<To_nearest<W>>(m, class_start, lists.x);
-		else
-			mid_groups<W>(m, class_start, lists.x);
-	} else {
-		mid_groups<W>(m, class_start, lists.x);
-	}
+	if (m > 0)
+		in_mode<W>([&]<class V>() TAVO_LANES_LAMBDA {
+			mid_groups<V>(m, class_start, lists.x);
+		});
 	/* The roots back to their elements, in one scalar loop over the list:
 	 * a load and a store each, where a scatter of each group's vectors
 	 * waited on its passes and on a round trip through memory. */
