@@ -135,30 +135,34 @@ TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
 }
 
 /*
- * The square roots of the `count` <= 8 V positive normal arguments at src,
- * stored to dst (which may be src).
+ * A full group, as all but a list's last are: plain loads and stores, and
+ * masks of every lane made here, not from the count (GCC made those
+ * through memory for AVX2, where the loads then waited on the stores: the
+ * square roots on [0.5, 2] ran 1.4 times slower).
  */
 template <class W, std::size_t V>
-TAVO_LANES_INLINE void square_run(const double *src, std::size_t count,
-                                  double *dst)
+TAVO_LANES_LOOPS TAVO_LANES void square_full_group(const double *src,
+                                                   double *dst)
+{
+	typename W::D x[V], g[V];
+	typename W::M going[V];
+	for (std::size_t k = 0; k < V; ++k) {
+		going[k] = W::mask_of(0xff);
+		x[k] = W::loadu(src + 8 * k);
+	}
+	square_group<W, V>(x, g, going);
+	for (std::size_t k = 0; k < V; ++k)
+		W::storeu(dst + 8 * k, g[k]);
+}
+
+/* The last group of a list or of the blocks, `count` < 8 V arguments:
+ * masked loads and stores. */
+template <class W, std::size_t V>
+TAVO_LANES_LOOPS TAVO_LANES void
+square_part_group(const double *src, std::size_t count, double *dst)
 {
 	typename W::D x[V], g[V];
 	typename W::M in[V], going[V];
-	/* A full group, as all but a list's last are: plain loads and
-	 * stores, and masks of every lane made here, not from the count
-	 * (GCC made those through memory for AVX2, where the loads then
-	 * waited on the stores: the square roots on [0.5, 2] ran 1.4 times
-	 * slower). */
-	if (count == 8 * V) {
-		for (std::size_t k = 0; k < V; ++k) {
-			going[k] = W::mask_of(0xff);
-			x[k] = W::loadu(src + 8 * k);
-		}
-		square_group<W, V>(x, g, going);
-		for (std::size_t k = 0; k < V; ++k)
-			W::storeu(dst + 8 * k, g[k]);
-		return;
-	}
 	for (std::size_t k = 0; k < V; ++k) {
 		in[k] = going[k] = lanes_held<W>(count, k);
 		x[k] = W::mask_loadu(W::set(1.0), in[k], src + 8 * k);
@@ -168,10 +172,24 @@ TAVO_LANES_INLINE void square_run(const double *src, std::size_t count,
 		W::mask_storeu(dst + 8 * k, in[k], g[k]);
 }
 
-/* square_run of a packed list in place, in a frame of its own beside the
- * list's. */
+/*
+ * The square roots of the `count` <= 8 V positive normal arguments at src,
+ * stored to dst (which may be src): each kind of group in a frame of its
+ * own, so that no frame holds the vectors of two.
+ */
 template <class W, std::size_t V>
-TAVO_LANES_LOOPS TAVO_LANES void square_list(double *list, std::size_t count)
+TAVO_LANES_INLINE void square_run(const double *src, std::size_t count,
+                                  double *dst)
+{
+	if (count == 8 * V)
+		square_full_group<W, V>(src, dst);
+	else
+		square_part_group<W, V>(src, count, dst);
+}
+
+/* square_run of a packed list in place. */
+template <class W, std::size_t V>
+TAVO_LANES_INLINE void square_list(double *list, std::size_t count)
 {
 	square_run<W, V>(list, count, list);
 }
@@ -204,10 +222,12 @@ square_blocks(std::size_t n, const double *a, double *root)
  * where each begins in the array and its lanes that were packed (a bit a
  * lane, W::mask_bits: a byte, whatever a mask takes in registers), in the
  * order they were packed.  Each holds a lane of the list, so there are
- * never more than the list's entries.
+ * never more than the list's entries.  Where each begins is an Index, a
+ * byte for arrays of at most 64 elements (a small frame: 0.5 KB less with
+ * eight vectors a group).
  */
-template <std::size_t entries> struct Pending {
-	std::size_t from[entries];
+template <std::size_t entries, class Index> struct Pending {
+	Index from[entries];
 	std::uint8_t lanes[entries];
 	std::size_t count = 0;
 };
@@ -229,9 +249,9 @@ TAVO_LANES_INLINE typename W::M lowest_lanes(typename W::M m, std::size_t t)
  * straddles `done` writes the lanes it has and keeps the others.  The
  * vectors written whole leave `p`; the rest move to its front.
  */
-template <class W, std::size_t entries>
+template <class W, std::size_t entries, class Index>
 TAVO_LANES_INLINE void write_out(const double *list, std::size_t done,
-                                 Pending<entries> &p, double *root)
+                                 Pending<entries, Index> &p, double *root)
 {
 	using M = typename W::M;
 	std::size_t at = 0, r = 0;
@@ -260,7 +280,7 @@ TAVO_LANES_INLINE void write_out(const double *list, std::size_t done,
 
 /* The arguments packed (see square_lanes); true when every element was
  * taken. */
-template <class W, std::size_t V>
+template <class W, std::size_t V, class Index>
 TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
                                                double *root)
 {
@@ -270,7 +290,7 @@ TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
 	 * roots replace the arguments. */
 	constexpr std::size_t group = 8 * V;
 	alignas(64) double list[group + 8];
-	Pending<group + 8> pending;
+	Pending<group + 8, Index> pending;
 	std::size_t listed = 0;
 	M untaken = W::mask_of(0);
 	/* A vector at a time: nothing of a block waits in memory. */
@@ -286,7 +306,7 @@ TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
 		if (!W::any(ordinary))
 			continue;
 		W::compress_storeu(list + listed, ordinary, v);
-		pending.from[pending.count] = first;
+		pending.from[pending.count] = static_cast<Index>(first);
 		pending.lanes[pending.count++] =
 		    static_cast<std::uint8_t>(W::mask_bits(ordinary));
 		listed += static_cast<std::size_t>(W::popcount(ordinary));
@@ -305,14 +325,15 @@ TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
 	return !W::any(untaken);
 }
 
-/* The square roots of an array in groups of V vectors. */
-template <class W, std::size_t V>
+/* The square roots of an array in groups of V vectors, an Index holding
+ * any of its places. */
+template <class W, std::size_t V, class Index>
 TAVO_LANES_INLINE bool square_arrays(std::size_t n, const double *a,
                                      double *root)
 {
 	std::size_t first = square_blocks<W, V>(n, a, root);
 	return first == n ||
-	       square_packed<W, V>(n - first, a + first, root + first);
+	       square_packed<W, V, Index>(n - first, a + first, root + first);
 }
 
 /*
@@ -331,8 +352,9 @@ template <class W>
 TAVO_LANES_ALIGNED TAVO_LANES bool square_lanes(std::size_t n, const double *a,
                                                 double *root)
 {
-	return n <= 64 ? square_arrays<W, vectors<W>>(n, a, root)
-	               : square_arrays<W, long_vectors<W>>(n, a, root);
+	return n <= 64
+	           ? square_arrays<W, vectors<W>, std::uint8_t>(n, a, root)
+	           : square_arrays<W, long_vectors<W>, std::size_t>(n, a, root);
 }
 
 } // namespace
