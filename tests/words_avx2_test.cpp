@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 cube roots' division by 3 near 1 in the directed modes, against
 // the divide: (B) of third.h with the low word chosen lane by lane by d's
-// sign (lanes_cube.h's Upward, Downward and Toward_zero words), on windows
+// sign (lanes_cube.h's Upward, Downward and Toward_zero words), and with
+// the positive side's low word where the untested passes divide a d > 0
+// (their third_above), on windows
 // of consecutive doubles of both signs across the passes' range of d, in
 // the mode each is for.  A pass's d whose third is a double (one in three)
 // is where a low word of the wrong side gives the double next to it; the
@@ -38,6 +40,19 @@ TAVO_AVX2 void thirds(std::size_t n, const double *d, double *q)
 		W::storeu(q + i, T::third(W::loadu(d + i)));
 }
 
+// The same by the division the untested passes make of a positive d,
+// T::third_above where the words have it (T::third toward zero).
+template <class T>
+TAVO_AVX2 void thirds_above(std::size_t n, const double *d, double *q)
+{
+	for (std::size_t i = 0; i < n; i += 8) {
+		if constexpr (requires { T::third_above(W::loadu(d)); })
+			W::storeu(q + i, T::third_above(W::loadu(d + i)));
+		else
+			W::storeu(q + i, T::third(W::loadu(d + i)));
+	}
+}
+
 TEST(Avx2Words, DirectedThirdsBySignAreTheDivide)
 {
 	if (!W::runs_here())
@@ -46,10 +61,14 @@ TEST(Avx2Words, DirectedThirdsBySignAreTheDivide)
 		const char *name;
 		int mode;
 		void (*third)(std::size_t, const double *, double *);
+		void (*above)(std::size_t, const double *, double *);
 	} modes[] = {
-	    {"upward", FE_UPWARD, thirds<tavo::lanes::Upward<W>>},
-	    {"downward", FE_DOWNWARD, thirds<tavo::lanes::Downward<W>>},
-	    {"toward zero", FE_TOWARDZERO, thirds<tavo::lanes::Toward_zero<W>>},
+	    {"upward", FE_UPWARD, thirds<tavo::lanes::Upward<W>>,
+	     thirds_above<tavo::lanes::Upward<W>>},
+	    {"downward", FE_DOWNWARD, thirds<tavo::lanes::Downward<W>>,
+	     thirds_above<tavo::lanes::Downward<W>>},
+	    {"toward zero", FE_TOWARDZERO, thirds<tavo::lanes::Toward_zero<W>>,
+	     thirds_above<tavo::lanes::Toward_zero<W>>},
 	};
 	const long window = 1 << 14;
 	std::vector<double> d(window), q(window);
@@ -75,6 +94,16 @@ TEST(Avx2Words, DirectedThirdsBySignAreTheDivide)
 					EXPECT_EQ(wrong, 0)
 					    << m.name << " from "
 					    << hex(sign * start);
+					if (sign < 0)
+						continue;
+					m.above(d.size(), d.data(), q.data());
+					wrong = 0;
+					for (long i = 0; i < window; ++i)
+						wrong += !tavo_test::same_bits(
+						    q[i], d[i] / 3.0);
+					EXPECT_EQ(wrong, 0)
+					    << m.name << ", d > 0 only, from "
+					    << hex(start);
 				}
 		// Zeros give a zero.
 		const double zeros[8] = {0.0, -0.0, 0.0, -0.0,

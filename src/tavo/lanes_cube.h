@@ -46,7 +46,12 @@ TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
 {
 	TAVO_LANES_UNROLL(8)
 	for (std::size_t k = 0; k < vectors<W>; ++k) {
-		typename W::D delta = pass_delta<W, true>(g[k], x[k]);
+		typename W::D delta;
+		if constexpr (!first && requires { W::third_above(g[k]); })
+			delta = W::third_above(
+			    W::sub(g[k], W::div(x[k], W::mul(g[k], g[k]))));
+		else
+			delta = pass_delta<W, true>(g[k], x[k]);
 		typename W::D next = W::sub(g[k], delta);
 		going = going & W::ge(first ? W::abs(delta) : delta,
 		                      W::mul(next, scale[k]));
@@ -67,7 +72,11 @@ TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
 	 * positive: the later passes compare delta itself, with no |.|.  One
 	 * that were negative after all would fail the test so ordered, and
 	 * the group would start over: a test made stricter, never a pass
-	 * made that the iteration would not make. */
+	 * made that the iteration would not make.  So the later passes may
+	 * divide by 3 as for d > 0 (W::third_above, where the words have one,
+	 * the directed modes' (B) with no choice by sign): a d <= 0 still
+	 * gives a delta <= 0 ((B) of d < 0 is a sum of two negatives), which
+	 * fails the test and starts the group over. */
 	for (int r = 0; r < rounds; ++r) {
 		trace_round<W>(in);
 		if (r == 0)
@@ -224,12 +233,23 @@ template <class W> struct Upward : W {
 		return W::third_by_sign(d, ::tavo::third::lo_up,
 		                        ::tavo::third::lo_down);
 	}
+	/* d / 3 for d > 0 (sure_passes says where), with no choice. */
+	static TAVO_LANES_INLINE typename W::D
+	third_above(const typename W::D &d)
+	{
+		return W::third_low(d, ::tavo::third::lo_up);
+	}
 };
 template <class W> struct Downward : W {
 	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
 	{
 		return W::third_by_sign(d, ::tavo::third::lo_down,
 		                        ::tavo::third::lo_up);
+	}
+	static TAVO_LANES_INLINE typename W::D
+	third_above(const typename W::D &d)
+	{
+		return W::third_low(d, ::tavo::third::lo_down);
 	}
 };
 template <class W> struct Toward_zero : W {
