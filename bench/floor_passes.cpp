@@ -14,10 +14,9 @@
 //            the far cube-root jobs (`first_in_lanes`);
 //   blind    passes that do not wait for a quotient, as the array code
 //            plans them for the kernel's blind runs (`blind`);
-//   slots    lane-slots of the full passes: rounds times the lanes of a
-//            group (`group`: the most lanes a round makes on positive
-//            arguments of [0.5,2], which fill every group; a round
-//            computes every lane of its group, stopped or not);
+//   slots    lane-slots of the full passes: each round's group of lanes
+//            (the trace `round` gives it; a round computes every lane of
+//            its group, stopped or not), summed; `group` is the largest;
 //   literal  the literal iteration's passes, and `far` those of them
 //            whose quotient changes nothing (g - q is g, or the double
 //            below g), which a divide-free pass could make;
@@ -136,7 +135,7 @@ bool same_bits(double a, double b)
 // The traced rounds of the roots of args on k: how many, the lanes they
 // made passes in, and the most lanes of one.
 struct Rounds {
-	long rounds = 0, lanes = 0, most = 0;
+	long rounds = 0, lanes = 0, slots = 0, group = 0;
 };
 
 Rounds rounds_of(const tavo::Kernel &k, bool cube,
@@ -151,19 +150,10 @@ Rounds rounds_of(const tavo::Kernel &k, bool cube,
 		if (s.kind == Kind::round) {
 			++r.rounds;
 			r.lanes += s.passes;
-			r.most = std::max(r.most, s.passes);
+			r.slots += static_cast<long>(s.value);
+			r.group = std::max(r.group, static_cast<long>(s.value));
 		}
 	return r;
-}
-
-// The lanes of one group of k's full passes: every lane of a group makes
-// a pass in its first round on positive arguments near 1 (the arrays have
-// no special argument to leave out there, and a chunk many groups).
-long group_lanes(const tavo::Kernel &k, bool cube)
-{
-	std::vector<double> out;
-	return rounds_of(k, cube, tavo_bench::log_uniform(0.5, 2.0, false), out)
-	    .most;
 }
 
 // One row: counts per element, as a JSON object.  False when a root's bits
@@ -174,7 +164,6 @@ bool row(const tavo::Kernel &k, const tavo_bench::Range &r, bool cube,
 	const std::vector<double> args =
 	    tavo_bench::log_uniform(r.lo, r.hi, r.both_signs);
 	const std::size_t n = args.size();
-	const long group = group_lanes(k, cube);
 	std::vector<double> out;
 	const Rounds rounds = rounds_of(k, cube, args, out);
 	const Seen seen = seen_in_trace();
@@ -202,10 +191,10 @@ bool row(const tavo::Kernel &k, const tavo_bench::Range &r, bool cube,
 	            "\"literal\": %.4f, \"far\": %.4f, \"skipped\": %.4f, "
 	            "\"checks\": %.4f, \"rounds\": %ld}",
 	            first_row ? "" : ",", k.name, r.name,
-	            cube ? "cbrt" : "sqrt", mode, group,
+	            cube ? "cbrt" : "sqrt", mode, rounds.group,
 	            static_cast<double>(full) * per,
 	            static_cast<double>(seen.blind) * per,
-	            static_cast<double>(rounds.rounds * group) * per,
+	            static_cast<double>(rounds.slots) * per,
 	            static_cast<double>(lit.passes) * per,
 	            static_cast<double>(lit.far) * per,
 	            static_cast<double>(lit.passes - full - seen.blind) * per,

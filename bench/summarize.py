@@ -152,7 +152,7 @@ def svg(batch, path):
     """Grouped bars, log scale: ns per element in round-to-nearest, positive
     arguments; the other libraries hatched (other bits)."""
     palette = {"array": "#1b6ca8", "avx512": "#2e86c1", "avx2": "#5dade2",
-               "portable": "#aed6f1", "scalar": "#c0392b",
+               "sse2": "#85c1e9", "portable": "#aed6f1", "scalar": "#c0392b",
                "platform": "#7d7d7d", "libmvec-avx2": "#b7950b",
                "libmvec-avx512": "#f1c40f", "sleef-avx2": "#1e8449",
                "sleef-avx512": "#58d68d"}

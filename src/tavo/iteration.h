@@ -49,12 +49,13 @@
  * The arrays also say: blind passes found not to be the iteration's
  * (recheck); the argument and then the estimate of a cube root entering
  * the full passes (lockstep, twice); one round of a group's full passes in
- * lanes, n lanes making a pass (round); a group of lanes started over
- * because a pass it made with no stop test was some lane's last (redo); a
- * block near 1 taken whole (near_one); which kernel a call takes, n
- * its place in the list (kernel); the passes planned for a job's blind run,
- * before the run, value its estimate (blind); and n far jobs whose first
- * pass a kernel made in lanes (first_in_lanes).  The library defines it away.
+ * lanes, n lanes making a pass, value the lanes of its group (round); a group
+ * of lanes started over because a pass it made with no stop test was some
+ * lane's last (redo); a block near 1 taken whole (near_one); which kernel a
+ * call takes, n its place in the list (kernel); the passes planned for a job's
+ * blind run, before the run, value its estimate (blind); and n far jobs whose
+ * first pass a kernel made in lanes (first_in_lanes).  The library defines it
+ * away.
  */
 #ifdef TAVO_TRACED
 namespace tavo::trace

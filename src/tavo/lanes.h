@@ -145,7 +145,9 @@ TAVO_LANES_INLINE typename W::M another_pass_lanes(typename W::M m,
 	return W::mask_ge(m, W::abs(delta), W::mul(next, W::set(eps)));
 }
 
-/* The trace of one round of passes in V vectors: the lanes making it. */
+/* The trace of one round of passes in V vectors: the lanes making it, and
+ * the lanes of the group, which the round computes whether they make a
+ * pass or not. */
 template <class W, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
 {
@@ -153,7 +155,7 @@ TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
 	long making = 0;
 	for (std::size_t k = 0; k < V; ++k)
 		making += W::popcount(lanes[k]);
-	TAVO_TRACE(round, making, 0.0);
+	TAVO_TRACE(round, making, static_cast<double>(8 * V));
 #endif
 }
 
