@@ -19,7 +19,7 @@
  *   - the comparisons are quiet (invalid only for a signalling NaN, as the
  *     scalar comparisons of iteration.h); choices and sign changes act on
  *     the bits and raise nothing.
- * AVX-512's compress, expand, scatter and byte stores have no single AVX2
+ * AVX-512's compress, expand and byte stores have no single AVX2
  * instruction: compress and expand permute each half by a table of the
  * sixteen masks of four lanes, the others store lane by lane.
  *
@@ -249,27 +249,6 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		_mm256_maskstore_pd(p, mi(m.lo), v.lo);
 		_mm256_maskstore_pd(p + 4, mi(m.hi), v.hi);
-	}
-	/* A double a lane to p[index], the lanes of m, one by one. */
-	/* each root of a sorted group back to its element */
-	static TAVO_LANES_INLINE void scatter(double *p, M m, I index, D v)
-	{
-		alignas(32) std::int64_t at[8];
-		alignas(32) double value[8];
-		istore(at, index);
-		store(value, v);
-		const unsigned bits = mask_bits(m);
-		/* Every lane held (all but a list's last vector): the stores
-		 * unrolled, with no loop over the bits to wait on. */
-		if (bits == 0xff) {
-			for (unsigned l = 0; l < 8; ++l)
-				p[at[l]] = value[l];
-			return;
-		}
-		for (unsigned t = bits; t != 0; t &= t - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(t));
-			p[at[l]] = value[l];
-		}
 	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
@@ -540,13 +519,6 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		return {_mm256_cvtepu8_epi64(_mm_loadu_si32(p)),
 		        _mm256_cvtepu8_epi64(_mm_loadu_si32(p + 4))};
-	}
-	/* Eight 16-bit integers, each widened to its lane. */
-	/* the places of eight sorted elements */
-	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
-	{
-		return {_mm256_cvtepu16_epi64(_mm_loadu_si64(p)),
-		        _mm256_cvtepu16_epi64(_mm_loadu_si64(p + 4))};
 	}
 	/* The low byte of each lane of m to p[lane], one by one. */
 	/* the classes of the lanes taken */

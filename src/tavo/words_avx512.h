@@ -119,12 +119,6 @@ struct Avx512Words {
 	{
 		_mm512_mask_storeu_pd(p, m, v);
 	}
-	/* A double a lane to p[index], the lanes of m. */
-	/* each root of a sorted group back to its element */
-	static TAVO_LANES_INLINE void scatter(double *p, M m, I index, D v)
-	{
-		_mm512_mask_i64scatter_pd(p, m, index, v, 8);
-	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
 	/* a constant in every lane */
@@ -311,13 +305,6 @@ struct Avx512Words {
 	{
 		return _mm512_cvtepu8_epi64(
 		    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
-	}
-	/* Eight 16-bit integers, each widened to its lane. */
-	/* the places of eight sorted elements */
-	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
-	{
-		return _mm512_cvtepu16_epi64(
-		    _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 	}
 	/* The low byte of each lane of m to p[lane]. */
 	/* the classes of the lanes taken */

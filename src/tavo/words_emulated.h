@@ -125,15 +125,6 @@ struct EmulatedWords {
 			if (on(m, i))
 				p[i] = v.v[i];
 	}
-	/* A double a lane to p[index], the lanes of m. */
-	static TAVO_EMULATED_WORD void scatter(double *p, M m, const I &index,
-	                                       const D &v)
-	{
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			if (on(m, i))
-				p[index.v[i]] = v.v[i];
-	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
 	static TAVO_EMULATED_WORD D set(double a)
@@ -377,14 +368,6 @@ struct EmulatedWords {
 	}
 	/* Eight bytes, or eight 16-bit integers, each widened to its lane. */
 	static TAVO_EMULATED_WORD I load_u8(const std::uint8_t *p)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD I load_u16(const std::uint16_t *p)
 	{
 		I r;
 		TAVO_EMULATED_LANES

@@ -35,7 +35,7 @@
  *     cmake/strict_fp.cmake adds for it).  Equality is FCMEQ, quiet like
  *     the FCMP of the scalar ==, with either compiler.  Choices, sign
  *     changes and FABS act on the bits and raise nothing.
- * AVX-512's compress, expand, scatter, byte stores and mask bits have no
+ * AVX-512's compress, expand, byte stores and mask bits have no
  * single NEON instruction: the mask's bits are a fixed sequence of ANDs
  * and a pairwise add, the others go lane by lane.
  *
@@ -237,19 +237,6 @@ struct NeonWords : Composed_words<NeonWords> {
 			storeu(p, v);
 		else
 			store_lanes<0, 1, 2, 3, 4, 5, 6, 7>(p, b, v);
-	}
-	/* A double a lane to p[index], the lanes of m, one by one. */
-	/* each root of a sorted group back to its element */
-	static TAVO_LANES_INLINE void scatter(double *p, M m, I index, D v)
-	{
-		alignas(16) std::int64_t at[8];
-		alignas(16) double value[8];
-		istore(at, index);
-		store(value, v);
-		for (unsigned t = mask_bits(m); t != 0; t &= t - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(t));
-			p[at[l]] = value[l];
-		}
 	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
@@ -507,18 +494,6 @@ struct NeonWords : Composed_words<NeonWords> {
 	static TAVO_LANES_INLINE I load_u8(const std::uint8_t *p)
 	{
 		uint16x8_t h = vmovl_u8(vld1_u8(p));
-		uint32x4_t lo = vmovl_u16(vget_low_u16(h)),
-		           hi = vmovl_u16(vget_high_u16(h));
-		return {{ui(vmovl_u32(vget_low_u32(lo))),
-		         ui(vmovl_u32(vget_high_u32(lo))),
-		         ui(vmovl_u32(vget_low_u32(hi))),
-		         ui(vmovl_u32(vget_high_u32(hi)))}};
-	}
-	/* Eight 16-bit integers, each widened to its lane. */
-	/* the places of eight sorted elements */
-	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
-	{
-		uint16x8_t h = vld1q_u16(p);
 		uint32x4_t lo = vmovl_u16(vget_low_u16(h)),
 		           hi = vmovl_u16(vget_high_u16(h));
 		return {{ui(vmovl_u32(vget_low_u32(lo))),

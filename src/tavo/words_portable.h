@@ -134,15 +134,6 @@ struct PortableWords {
 			if (on(m, i))
 				p[i] = v.v[i];
 	}
-	/* A double a lane to p[index], the lanes of m. */
-	static TAVO_PORTABLE_WORD void scatter(double *p, M m, const I &index,
-	                                       const D &v)
-	{
-		TAVO_PORTABLE_LANES
-		for (int i = 0; i < 8; ++i)
-			if (on(m, i))
-				p[index.v[i]] = v.v[i];
-	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
 	static TAVO_PORTABLE_WORD D set(double a)
@@ -389,14 +380,6 @@ struct PortableWords {
 	}
 	/* Eight bytes, or eight 16-bit integers, each widened to its lane. */
 	static TAVO_PORTABLE_WORD I load_u8(const std::uint8_t *p)
-	{
-		I r;
-		TAVO_PORTABLE_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
-	}
-	static TAVO_PORTABLE_WORD I load_u16(const std::uint16_t *p)
 	{
 		I r;
 		TAVO_PORTABLE_LANES

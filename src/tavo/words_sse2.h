@@ -241,19 +241,6 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		for (int k = 0; k < 4; ++k)
 			store_half(p + 2 * k, b >> 2 * k & 3, v.q[k]);
 	}
-	/* A double a lane to p[index], the lanes of m, one by one. */
-	/* each root of a sorted group back to its element */
-	static TAVO_LANES_INLINE void scatter(double *p, M m, I index, D v)
-	{
-		alignas(16) std::int64_t at[8];
-		alignas(16) double value[8];
-		istore(at, index);
-		store(value, v);
-		for (unsigned t = mask_bits(m); t != 0; t &= t - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(t));
-			p[at[l]] = value[l];
-		}
-	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode
 	 * (MXCSR's, which the scalar code runs in too). */
@@ -507,13 +494,6 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		const __m128i b =
 		    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
 		return widen_u16(_mm_unpacklo_epi8(b, _mm_setzero_si128()));
-	}
-	/* Eight 16-bit integers, each widened to its lane (16 bytes read). */
-	/* the places of eight sorted elements */
-	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
-	{
-		return widen_u16(
-		    _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 	}
 	/* The low byte of each lane of m to p[lane], one by one. */
 	/* the classes of the lanes taken */

@@ -37,7 +37,7 @@
  *     and raise nothing.
  * The 64-bit integer words are POWER8's doubleword instructions (vaddudm,
  * vsubudm, vcmpgtsd, vcmpgtud, vcmpequd, vsld, vsrd) and its word
- * multiply; AVX-512's compress, expand, scatter, byte stores and mask bits
+ * multiply; AVX-512's compress, expand, byte stores and mask bits
  * have no single VSX instruction and go lane by lane, the mask's bits by
  * ANDs and a sum of the two elements.
  *
@@ -252,19 +252,6 @@ struct VsxWords : Composed_words<VsxWords> {
 			storeu(p, v);
 		else
 			store_lanes<0, 1, 2, 3, 4, 5, 6, 7>(p, b, v);
-	}
-	/* A double a lane to p[index], the lanes of m, one by one. */
-	/* each root of a sorted group back to its element */
-	static TAVO_LANES_INLINE void scatter(double *p, M m, I index, D v)
-	{
-		alignas(16) std::int64_t at[8];
-		alignas(16) double value[8];
-		istore(at, index);
-		store(value, v);
-		for (unsigned t = mask_bits(m); t != 0; t &= t - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(t));
-			p[at[l]] = value[l];
-		}
 	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
@@ -520,14 +507,6 @@ struct VsxWords : Composed_words<VsxWords> {
 	/* Eight bytes, each widened to its lane. */
 	/* the steps below of eight lanes of a blind group */
 	static TAVO_LANES_INLINE I load_u8(const std::uint8_t *p)
-	{
-		return ieach([&](int i) __attribute__((always_inline)) {
-			return vi{p[2 * i], p[2 * i + 1]};
-		});
-	}
-	/* Eight 16-bit integers, each widened to its lane. */
-	/* the places of eight sorted elements */
-	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
 	{
 		return ieach([&](int i) __attribute__((always_inline)) {
 			return vi{p[2 * i], p[2 * i + 1]};

@@ -42,7 +42,7 @@
  *     changes and |a| act on the bits and raise nothing.
  * The 64-bit integer words are the doubleword instructions (vag, vsg,
  * vchg, vchlg, vceqg, veslg, vesrlg) and the word multiply vmlof;
- * AVX-512's compress, expand, scatter, byte stores and mask bits have no
+ * AVX-512's compress, expand, byte stores and mask bits have no
  * single z13 instruction and go lane by lane, the mask's bits by ANDs and
  * a sum of the two elements.
  *
@@ -302,19 +302,6 @@ struct Z13Words : Composed_words<Z13Words> {
 		else
 			store_lanes<0, 1, 2, 3, 4, 5, 6, 7>(p, b, v);
 	}
-	/* A double a lane to p[index], the lanes of m, one by one. */
-	/* each root of a sorted group back to its element */
-	static TAVO_LANES_INLINE void scatter(double *p, M m, I index, D v)
-	{
-		alignas(16) std::int64_t at[8];
-		alignas(16) double value[8];
-		istore(at, index);
-		store(value, v);
-		for (unsigned t = mask_bits(m); t != 0; t &= t - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(t));
-			p[at[l]] = value[l];
-		}
-	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
 	/* a constant in every lane */
@@ -556,14 +543,6 @@ struct Z13Words : Composed_words<Z13Words> {
 	/* Eight bytes, each widened to its lane. */
 	/* the steps below of eight lanes of a blind group */
 	static TAVO_LANES_INLINE I load_u8(const std::uint8_t *p)
-	{
-		return ieach([&](int i) TAVO_Z13_LAMBDA {
-			return vi{p[2 * i], p[2 * i + 1]};
-		});
-	}
-	/* Eight 16-bit integers, each widened to its lane. */
-	/* the places of eight sorted elements */
-	static TAVO_LANES_INLINE I load_u16(const std::uint16_t *p)
 	{
 		return ieach([&](int i) TAVO_Z13_LAMBDA {
 			return vi{p[2 * i], p[2 * i + 1]};
