@@ -99,7 +99,7 @@ inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
 /* Scratch for cube_mid, in the frame so that its size follows the chunk's:
  * a class for each of the n elements (of), and the lists the elements are
  * sorted into (x, the arguments, then their roots; at, the index in the
- * chunk), room for n each and 8 more in `at`. */
+ * chunk), room for n each. */
 struct MidLists {
 	std::uint8_t *of;
 	double *x;
@@ -297,7 +297,7 @@ template <class S, std::size_t capacity>
 {
 	std::uint8_t of[capacity];
 	double x[capacity];
-	std::uint16_t at[capacity + 8];
+	std::uint16_t at[capacity];
 	S::cube_mid(n, a, root, rest, {.of = of, .x = x, .at = at});
 }
 
