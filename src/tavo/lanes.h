@@ -26,6 +26,7 @@
 
 #include "chunks.h"
 #include "iteration.h"
+#include "third.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -81,6 +82,100 @@ template <class W> struct To_nearest : W {
 		return W::third_nearest(d);
 	}
 };
+
+/*
+ * The directed modes' words for the full passes from a first guess (near 1
+ * and in [mid_low, mid_high), lanes_cube.h) and for the far jobs' full
+ * passes (lanes_passes.h), where the set divides
+ * by (B) of third.h with the low word by d's sign (W::third_by_sign).
+ * Each operation on d < 0 gives the negation of the same operation on
+ * |d| in the mirrored mode (upward and downward swap, toward zero is its
+ * own mirror), and the divide's fl(d / 3) is -fl(|d| / 3) there too; so
+ * (B) holds for either sign with the low word of the mode that rounds
+ * |d| as the caller's mode rounds d: upward lo_up for d > 0 and lo_down
+ * for d < 0, downward the other way round, toward zero lo_down for both,
+ * which needs no choice.  A zero d gives a zero (d * lo and d * hi are
+ * zeros of d's sign), as no pass can tell from the divide's.  Every
+ * pass's d near 1 is 0 or of size in [2^-410, 2^1021), inside (B)'s range;
+ * so is every pass's d in [mid_low, mid_high): there the first guess is
+ * 8x or x/8, in [2^-17, 2^32], and every estimate after it stays in that
+ * range (one below the root is thrown above it, to about x / (3 g^2) <=
+ * 2^14 / 3; from above the root they fall towards it), so x / g^2 lies in
+ * [2^-46, 2^14] and a nonzero d, a difference of two such doubles, in
+ * [2^-98, 2^33).  And so is a far job's: every pass's d is below 2^1021
+ * (words_avx2.h says why), and its x, scaled up if tiny, is a positive
+ * normal number whose root r is at least 2^-341.  Where g and q =
+ * fl(x / g^2) lie within a factor 2 of each other, d = g - q is exact
+ * (Sterbenz), a multiple of the ulp of the smaller, and g >= q / 2 makes
+ * g^3 >= x / 2 about, so both exceed 2^-343 and a nonzero d is at least
+ * 2^-395; elsewhere |d| exceeds half the larger, which is above r (g > 2q
+ * makes g^3 > 2x, g < q / 2 makes q^3 > 4x, about: the rounding of q
+ * moves these bounds by an ulp).
+ */
+template <class W> struct Upward : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_by_sign(d, ::tavo::third::lo_up,
+		                        ::tavo::third::lo_down);
+	}
+	/* d / 3 for d > 0 (sure_passes says where), with no choice. */
+	static TAVO_LANES_INLINE typename W::D
+	third_above(const typename W::D &d)
+	{
+		return W::third_low(d, ::tavo::third::lo_up);
+	}
+};
+template <class W> struct Downward : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		return W::third_by_sign(d, ::tavo::third::lo_down,
+		                        ::tavo::third::lo_up);
+	}
+	static TAVO_LANES_INLINE typename W::D
+	third_above(const typename W::D &d)
+	{
+		return W::third_low(d, ::tavo::third::lo_down);
+	}
+};
+template <class W> struct Toward_zero : W {
+	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
+	{
+		/* Not third_positive, the blind passes' division, which
+		 * needs d > 0. */
+		return W::third_low(d, ::tavo::third::lo_down);
+	}
+};
+
+/*
+ * f.template operator()<V>() with V the words of the caller's mode for the
+ * full passes from a first guess, near 1 and in [mid_low, mid_high):
+ * To_nearest<W> rounding to nearest where the set has it, Upward,
+ * Downward or Toward_zero where it divides by (B) with the low word by
+ * d's sign, else W.  The direction is told by the arithmetic as
+ * rounds_down() tells it: upward 1 + 2^-60 rounds up, downward
+ * -1 - 2^-60 down, and toward zero neither (its operations raise inexact,
+ * as the passes do).
+ */
+template <class W, class F> TAVO_LANES_INLINE void in_mode(F &&f)
+{
+	if constexpr (W::has_third_nearest)
+		if (rounds_to_nearest()) {
+			f.template operator()<To_nearest<W>>();
+			return;
+		}
+	if constexpr (requires { W::has_third_by_sign; }) {
+		static_assert(W::has_third_nearest);
+		volatile double negligible = 0x1p-60;
+		if (1.0 + negligible != 1.0)
+			f.template operator()<Upward<W>>();
+		else if (-1.0 - negligible != -1.0)
+			f.template operator()<Downward<W>>();
+		else
+			f.template operator()<Toward_zero<W>>();
+		return;
+	}
+	f.template operator()<W>();
+}
 
 /* The lanes of a positive normal number, as the frame (chunks.h) sorts
  * them out. */

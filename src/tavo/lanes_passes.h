@@ -78,12 +78,10 @@ template <class W>
 TAVO_LANES_ALIGNED TAVO_LANES void
 cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 {
-	if constexpr (W::has_third_nearest)
-		if (n > 0 && rounds_to_nearest()) {
-			full<To_nearest<W>, true>(jobs, order, n);
-			return;
-		}
-	full<W, true>(jobs, order, n);
+	if (n > 0)
+		in_mode<W>([&]<class V>() TAVO_LANES_LAMBDA {
+			full<V, true>(jobs, order, n);
+		});
 }
 
 /* p / 3 as a blind pass divides, for p the estimate e or the double below
