@@ -211,14 +211,18 @@ TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
 /* The block's magnitudes checked first, then its groups' passes. */
 template <class W> TAVO_LANES bool cube_near_one(const double *a, double *root)
 {
-	typename W::M near = W::mask_of(0xff);
-	for (std::size_t k = 0; k < block / 8; ++k) {
+	/* Two vectors at a time, the block left at the first pair with a
+	 * magnitude outside (on [1e-6, 1e6] most blocks at their first). */
+	for (std::size_t k = 0; k < block / 8; k += 2) {
 		typename W::D x = W::abs(W::loadu(a + 8 * k));
-		near = near & W::ge(x, W::set(near_one_low)) &
-		       W::le(x, W::set(near_one_high));
+		typename W::D y = W::abs(W::loadu(a + 8 * k + 8));
+		typename W::M near = W::ge(x, W::set(near_one_low)) &
+		                     W::le(x, W::set(near_one_high)) &
+		                     W::ge(y, W::set(near_one_low)) &
+		                     W::le(y, W::set(near_one_high));
+		if (W::mask_bits(near) != 0xff)
+			return false;
 	}
-	if (W::mask_bits(near) != 0xff)
-		return false;
 	in_mode<W>([&]<class V>()
 	               TAVO_LANES_LAMBDA { near_one_groups<V>(a, root); });
 	return true;
