@@ -37,7 +37,9 @@
  *     changes and FABS act on the bits and raise nothing.
  * AVX-512's compress, expand, byte stores and mask bits have no
  * single NEON instruction: the mask's bits are a fixed sequence of ANDs
- * and a pairwise add, the others go lane by lane.
+ * and a pairwise add, the others go lane by lane (words_quarters.h, with
+ * the masked loads and stores and the other words the sets of four
+ * quarters spell alike).
  *
  * NEON is part of every AArch64 processor, so TAVO_NEON is defined wherever
  * the compiler targets AArch64.  A file includes one set of words.
@@ -71,12 +73,12 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
-#include "words_composed.h"
+#include "words_quarters.h"
 
 namespace tavo
 {
 
-struct NeonWords : Composed_words<NeonWords> {
+struct NeonWords : Quarter_words<NeonWords> {
 	struct D {
 		float64x2_t v[4]; /* eight doubles */
 	};
@@ -136,15 +138,6 @@ struct NeonWords : Composed_words<NeonWords> {
 	 * three dependent operations on two pipes. */
 	static constexpr std::size_t vectors = 2, blind_vectors = 4;
 
-	/* The four quarters of a word, each f(quarter). */
-	template <class F> static TAVO_LANES_INLINE D deach(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
-	template <class F> static TAVO_LANES_INLINE I ieach(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
 	static TAVO_LANES_INLINE uint64x2_t bu(float64x2_t a)
 	{
 		return vreinterpretq_u64_f64(a);
@@ -174,28 +167,9 @@ struct NeonWords : Composed_words<NeonWords> {
 	{
 		vst1q_lane_f64(p + l, v.v[l / 2], l % 2);
 	}
-	/* r with the lanes of b (the bits of a mask) read from p, nothing
-	 * read for the others; the same for a store. */
-	template <int... l>
-	static TAVO_LANES_INLINE void load_lanes(D &r, unsigned b,
-	                                         const double *p)
-	{
-		(void)((b >> l & 1 ? (load_lane<l>(r, p), 0) : 0) + ...);
-	}
-	template <int... l>
-	static TAVO_LANES_INLINE void store_lanes(double *p, unsigned b,
-	                                          const D &v)
-	{
-		(void)((b >> l & 1 ? (store_lane<l>(p, v), 0) : 0) + ...);
-	}
 
 	/* Loads and stores; a masked load reads only the lanes of its mask
 	 * (the others 0, or src's), a masked store writes only those. */
-	/* estimates or arguments of eight lanes from an aligned buffer */
-	static TAVO_LANES_INLINE D load(const double *p)
-	{
-		return loadu(p);
-	}
 	/* a block of arguments, or a packed list's roots */
 	static TAVO_LANES_INLINE D loadu(const double *p)
 	{
@@ -203,40 +177,11 @@ struct NeonWords : Composed_words<NeonWords> {
 			return vld1q_f64(p + 2 * i);
 		});
 	}
-	/* the arguments of the lanes held, 0 in the others (not read) */
-	static TAVO_LANES_INLINE D maskz_loadu(M m, const double *p)
-	{
-		return mask_loadu(zero(), m, p);
-	}
-	/* the arguments of the lanes held, src (x = 1) in the others: a
-	 * full mask in one go, any other lane by lane */
-	static TAVO_LANES_INLINE D mask_loadu(D src, M m, const double *p)
-	{
-		unsigned b = mask_bits(m);
-		if (b == 0xff)
-			return loadu(p);
-		load_lanes<0, 1, 2, 3, 4, 5, 6, 7>(src, b, p);
-		return src;
-	}
-	/* estimates of eight lanes to an aligned buffer, for their jobs */
-	static TAVO_LANES_INLINE void store(double *p, D v)
-	{
-		storeu(p, v);
-	}
 	/* the roots of a block, or arguments packed into a list */
 	static TAVO_LANES_INLINE void storeu(double *p, D v)
 	{
 		for (int i = 0; i < 4; ++i)
 			vst1q_f64(p + 2 * i, v.v[i]);
-	}
-	/* the roots of the lanes held, nothing written for the others */
-	static TAVO_LANES_INLINE void mask_storeu(double *p, M m, D v)
-	{
-		unsigned b = mask_bits(m);
-		if (b == 0xff)
-			storeu(p, v);
-		else
-			store_lanes<0, 1, 2, 3, 4, 5, 6, 7>(p, b, v);
 	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
@@ -245,11 +190,6 @@ struct NeonWords : Composed_words<NeonWords> {
 	{
 		const float64x2_t v = vdupq_n_f64(a);
 		return {{v, v, v, v}};
-	}
-	/* +0 in every lane */
-	static TAVO_LANES_INLINE D zero()
-	{
-		return set(0.0);
 	}
 	/* g - x/(g*g), g - a/g, and an unmasked pass's g - delta: FSUB */
 	static TAVO_LANES_INLINE D sub(D a, D b)
@@ -354,33 +294,6 @@ struct NeonWords : Composed_words<NeonWords> {
 			return bd(vandq_u64(m.v[i], bu(a.v[i])));
 		});
 	}
-	/* The lanes of m packed to p[0], p[1], ... (up to 8 doubles written,
-	 * those past the lanes of m unspecified); and back: p[0], p[1], ...
-	 * stored to the lanes of m, nothing written to the others (up to 8
-	 * doubles read from `packed`).  Lane by lane: each lane is stored at
-	 * the count of the lanes of m below it, and that count moves on past
-	 * the lanes of m only, so no branch; a store never goes past p[7]. */
-	/* the positive normal arguments of a vector, packed into a list */
-	static TAVO_LANES_INLINE void compress_storeu(double *p, M m, D a)
-	{
-		alignas(16) double t[8];
-		store(t, a);
-		unsigned b = mask_bits(m), k = 0;
-		for (unsigned l = 0; l < 8; ++l) {
-			p[k] = t[l];
-			k += b >> l & 1;
-		}
-	}
-	/* their roots, back to the lanes they came from */
-	static TAVO_LANES_INLINE void expand_storeu(double *p, M m,
-	                                            const double *packed)
-	{
-		unsigned k = 0;
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = packed[k++];
-		}
-	}
 	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
 	/* the root takes the argument's sign, as the negation gives it */
 	static TAVO_LANES_INLINE D or_sign(D g, D v)
@@ -428,16 +341,6 @@ struct NeonWords : Composed_words<NeonWords> {
 		    [](float64x2_t x, float64x2_t y) __attribute__((
 		        always_inline)) { return vcgtq_f64(x, y); });
 	}
-	/* x <= bound: the range tests (FCMGE, operands swapped) */
-	static TAVO_LANES_INLINE M le(D a, D b)
-	{
-		return ge(b, a);
-	}
-	/* x < bound: the range tests (FCMGT, operands swapped) */
-	static TAVO_LANES_INLINE M lt(D a, D b)
-	{
-		return gt(b, a);
-	}
 	/* a <= 0, the square root's zeros and negatives, as the scalar
 	 * a == 0.0 || a < 0.0 (whose FCMPE raises invalid for a NaN too) */
 	/* g*g == 0 (cbrt_is_tiny), g - q == g (no far pass left): FCMEQ */
@@ -471,11 +374,6 @@ struct NeonWords : Composed_words<NeonWords> {
 		const int64x2_t v = vdupq_n_s64(a);
 		return {{v, v, v, v}};
 	}
-	/* 0 in every lane */
-	static TAVO_LANES_INLINE I izero()
-	{
-		return iset(0);
-	}
 	/* eight counts or offsets from an aligned buffer */
 	static TAVO_LANES_INLINE I iload(const std::int64_t *p)
 	{
@@ -500,18 +398,6 @@ struct NeonWords : Composed_words<NeonWords> {
 		         ui(vmovl_u32(vget_high_u32(lo))),
 		         ui(vmovl_u32(vget_low_u32(hi))),
 		         ui(vmovl_u32(vget_high_u32(hi)))}};
-	}
-	/* The low byte of each lane of m to p[lane], one by one. */
-	/* the classes of the lanes taken */
-	static TAVO_LANES_INLINE void mask_store_bytes(std::uint8_t *p, M m,
-	                                               I v)
-	{
-		alignas(16) std::int64_t t[8];
-		istore(t, v);
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = static_cast<std::uint8_t>(t[l]);
-		}
 	}
 	/* sums of the fixed-point logarithms and exponents */
 	static TAVO_LANES_INLINE I iadd(I a, I b)

@@ -38,8 +38,10 @@
  * The 64-bit integer words are POWER8's doubleword instructions (vaddudm,
  * vsubudm, vcmpgtsd, vcmpgtud, vcmpequd, vsld, vsrd) and its word
  * multiply; AVX-512's compress, expand, byte stores and mask bits
- * have no single VSX instruction and go lane by lane, the mask's bits by
- * ANDs and a sum of the two elements.
+ * have no single VSX instruction and go lane by lane (words_quarters.h,
+ * with the masked loads and stores and the other words the sets of four
+ * quarters spell alike), the mask's bits by ANDs and a sum of the two
+ * elements.
  *
  * VSX and those integer instructions are part of every ppc64le processor
  * (POWER8 is the baseline of the ABI), so TAVO_VSX is defined wherever the
@@ -80,12 +82,12 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
-#include "words_composed.h"
+#include "words_quarters.h"
 
 namespace tavo
 {
 
-struct VsxWords : Composed_words<VsxWords> {
+struct VsxWords : Quarter_words<VsxWords> {
 	using vd = __vector double;
 	using vu = __vector unsigned long long;
 	using vi = __vector signed long long;
@@ -149,15 +151,6 @@ struct VsxWords : Composed_words<VsxWords> {
 	 * dependent operations. */
 	static constexpr std::size_t vectors = 2, blind_vectors = 4;
 
-	/* The four quarters of a word, each f(quarter). */
-	template <class F> static TAVO_LANES_INLINE D deach(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
-	template <class F> static TAVO_LANES_INLINE I ieach(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
 	/* The same bits seen as another type: no instruction. */
 	static TAVO_LANES_INLINE vu bu(vd a)
 	{
@@ -188,28 +181,9 @@ struct VsxWords : Composed_words<VsxWords> {
 	{
 		p[l] = vec_extract(v.v[l / 2], l % 2);
 	}
-	/* r with the lanes of b (the bits of a mask) read from p, nothing
-	 * read for the others; the same for a store. */
-	template <int... l>
-	static TAVO_LANES_INLINE void load_lanes(D &r, unsigned b,
-	                                         const double *p)
-	{
-		(void)((b >> l & 1 ? (load_lane<l>(r, p), 0) : 0) + ...);
-	}
-	template <int... l>
-	static TAVO_LANES_INLINE void store_lanes(double *p, unsigned b,
-	                                          const D &v)
-	{
-		(void)((b >> l & 1 ? (store_lane<l>(p, v), 0) : 0) + ...);
-	}
 
 	/* Loads and stores; a masked load reads only the lanes of its mask
 	 * (the others 0, or src's), a masked store writes only those. */
-	/* estimates or arguments of eight lanes from an aligned buffer */
-	static TAVO_LANES_INLINE D load(const double *p)
-	{
-		return loadu(p);
-	}
 	/* a block of arguments, or a packed list's roots (lxvd2x and a
 	 * swap on POWER8, lxv from POWER9: element 0 from p) */
 	static TAVO_LANES_INLINE D loadu(const double *p)
@@ -218,40 +192,11 @@ struct VsxWords : Composed_words<VsxWords> {
 			return vec_xl(0, p + 2 * i);
 		});
 	}
-	/* the arguments of the lanes held, 0 in the others (not read) */
-	static TAVO_LANES_INLINE D maskz_loadu(M m, const double *p)
-	{
-		return mask_loadu(zero(), m, p);
-	}
-	/* the arguments of the lanes held, src (x = 1) in the others: a
-	 * full mask in one go, any other lane by lane */
-	static TAVO_LANES_INLINE D mask_loadu(D src, M m, const double *p)
-	{
-		unsigned b = mask_bits(m);
-		if (b == 0xff)
-			return loadu(p);
-		load_lanes<0, 1, 2, 3, 4, 5, 6, 7>(src, b, p);
-		return src;
-	}
-	/* estimates of eight lanes to an aligned buffer, for their jobs */
-	static TAVO_LANES_INLINE void store(double *p, D v)
-	{
-		storeu(p, v);
-	}
 	/* the roots of a block, or arguments packed into a list */
 	static TAVO_LANES_INLINE void storeu(double *p, D v)
 	{
 		for (int i = 0; i < 4; ++i)
 			vec_xst(v.v[i], 0, p + 2 * i);
-	}
-	/* the roots of the lanes held, nothing written for the others */
-	static TAVO_LANES_INLINE void mask_storeu(double *p, M m, D v)
-	{
-		unsigned b = mask_bits(m);
-		if (b == 0xff)
-			storeu(p, v);
-		else
-			store_lanes<0, 1, 2, 3, 4, 5, 6, 7>(p, b, v);
 	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
@@ -260,11 +205,6 @@ struct VsxWords : Composed_words<VsxWords> {
 	{
 		const vd v = vec_splats(a);
 		return {{v, v, v, v}};
-	}
-	/* +0 in every lane */
-	static TAVO_LANES_INLINE D zero()
-	{
-		return set(0.0);
 	}
 	/* g - x/(g*g), g - a/g, and an unmasked pass's g - delta: xvsubdp */
 	static TAVO_LANES_INLINE D sub(D a, D b)
@@ -368,33 +308,6 @@ struct VsxWords : Composed_words<VsxWords> {
 			return bd(vec_and(m.v[i], bu(a.v[i])));
 		});
 	}
-	/* The lanes of m packed to p[0], p[1], ... (up to 8 doubles written,
-	 * those past the lanes of m unspecified); and back: p[0], p[1], ...
-	 * stored to the lanes of m, nothing written to the others (up to 8
-	 * doubles read from `packed`).  Lane by lane: each lane is stored at
-	 * the count of the lanes of m below it, and that count moves on past
-	 * the lanes of m only, so no branch; a store never goes past p[7]. */
-	/* the positive normal arguments of a vector, packed into a list */
-	static TAVO_LANES_INLINE void compress_storeu(double *p, M m, D a)
-	{
-		alignas(16) double t[8];
-		store(t, a);
-		unsigned b = mask_bits(m), k = 0;
-		for (unsigned l = 0; l < 8; ++l) {
-			p[k] = t[l];
-			k += b >> l & 1;
-		}
-	}
-	/* their roots, back to the lanes they came from */
-	static TAVO_LANES_INLINE void expand_storeu(double *p, M m,
-	                                            const double *packed)
-	{
-		unsigned k = 0;
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = packed[k++];
-		}
-	}
 	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
 	/* the root takes the argument's sign, as the negation gives it */
 	static TAVO_LANES_INLINE D or_sign(D g, D v)
@@ -439,16 +352,6 @@ struct VsxWords : Composed_words<VsxWords> {
 			    return vec_cmpgt(x, y);
 		    });
 	}
-	/* x <= bound: the range tests (xvcmpgedp, operands swapped) */
-	static TAVO_LANES_INLINE M le(D a, D b)
-	{
-		return ge(b, a);
-	}
-	/* x < bound: the range tests (xvcmpgtdp, operands swapped) */
-	static TAVO_LANES_INLINE M lt(D a, D b)
-	{
-		return gt(b, a);
-	}
 	/* a <= 0, the square root's zeros and negatives, as the scalar
 	 * a == 0.0 || a < 0.0 (whose fcmpu raises nothing for a quiet NaN) */
 	/* g*g == 0 (cbrt_is_tiny), g - q == g (no far pass left): xvcmpeqdp,
@@ -483,11 +386,6 @@ struct VsxWords : Composed_words<VsxWords> {
 		const vi v = vec_splats(static_cast<long long>(a));
 		return {{v, v, v, v}};
 	}
-	/* 0 in every lane */
-	static TAVO_LANES_INLINE I izero()
-	{
-		return iset(0);
-	}
 	/* eight counts or offsets from an aligned buffer (copied, as
 	 * std::int64_t is long and the vector's element long long) */
 	static TAVO_LANES_INLINE I iload(const std::int64_t *p)
@@ -511,18 +409,6 @@ struct VsxWords : Composed_words<VsxWords> {
 		return ieach([&](int i) __attribute__((always_inline)) {
 			return vi{p[2 * i], p[2 * i + 1]};
 		});
-	}
-	/* The low byte of each lane of m to p[lane], one by one. */
-	/* the classes of the lanes taken */
-	static TAVO_LANES_INLINE void mask_store_bytes(std::uint8_t *p, M m,
-	                                               I v)
-	{
-		alignas(16) std::int64_t t[8];
-		istore(t, v);
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = static_cast<std::uint8_t>(t[l]);
-		}
 	}
 	/* sums of the fixed-point logarithms and exponents (vaddudm) */
 	static TAVO_LANES_INLINE I iadd(I a, I b)

@@ -43,8 +43,9 @@
  * The 64-bit integer words are the doubleword instructions (vag, vsg,
  * vchg, vchlg, vceqg, veslg, vesrlg) and the word multiply vmlof;
  * AVX-512's compress, expand, byte stores and mask bits have no
- * single z13 instruction and go lane by lane, the mask's bits by ANDs and
- * a sum of the two elements.
+ * single z13 instruction and go lane by lane (words_quarters.h, with the
+ * masked loads and stores and the other words the sets of four quarters
+ * spell alike), the mask's bits by ANDs and a sum of the two elements.
  *
  * Debian's s390x baseline (z196) has no vector facility, so everything
  * here is compiled for the z13 by the target attribute, not for the whole
@@ -97,7 +98,7 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
-#include "words_composed.h"
+#include "words_quarters.h"
 
 namespace tavo
 {
@@ -110,7 +111,7 @@ using vi = long long __attribute__((vector_size(16)));
 using vw = unsigned int __attribute__((vector_size(16)));
 } // namespace z13
 
-struct Z13Words : Composed_words<Z13Words> {
+struct Z13Words : Quarter_words<Z13Words> {
 	using vd = z13::vd;
 	using vu = z13::vu;
 	using vi = z13::vi;
@@ -195,15 +196,6 @@ struct Z13Words : Composed_words<Z13Words> {
 	 * their three dependent operations. */
 	static constexpr std::size_t vectors = 2, blind_vectors = 4;
 
-	/* The four quarters of a word, each f(quarter). */
-	template <class F> static TAVO_LANES_INLINE D deach(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
-	template <class F> static TAVO_LANES_INLINE I ieach(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
 	/* The same bits seen as another type: no instruction. */
 	static TAVO_LANES_INLINE vu bu(vd a)
 	{
@@ -235,28 +227,9 @@ struct Z13Words : Composed_words<Z13Words> {
 	{
 		p[l] = v.v[l / 2][l % 2];
 	}
-	/* r with the lanes of b (the bits of a mask) read from p, nothing
-	 * read for the others; the same for a store. */
-	template <int... l>
-	static TAVO_LANES_INLINE void load_lanes(D &r, unsigned b,
-	                                         const double *p)
-	{
-		(void)((b >> l & 1 ? (load_lane<l>(r, p), 0) : 0) + ...);
-	}
-	template <int... l>
-	static TAVO_LANES_INLINE void store_lanes(double *p, unsigned b,
-	                                          const D &v)
-	{
-		(void)((b >> l & 1 ? (store_lane<l>(p, v), 0) : 0) + ...);
-	}
 
 	/* Loads and stores; a masked load reads only the lanes of its mask
 	 * (the others 0, or src's), a masked store writes only those. */
-	/* estimates or arguments of eight lanes from an aligned buffer */
-	static TAVO_LANES_INLINE D load(const double *p)
-	{
-		return loadu(p);
-	}
 	/* a block of arguments, or a packed list's roots (vl, which takes
 	 * any alignment; copied, as a double is aligned on 8 bytes only) */
 	static TAVO_LANES_INLINE D loadu(const double *p)
@@ -267,40 +240,11 @@ struct Z13Words : Composed_words<Z13Words> {
 			return v;
 		});
 	}
-	/* the arguments of the lanes held, 0 in the others (not read) */
-	static TAVO_LANES_INLINE D maskz_loadu(M m, const double *p)
-	{
-		return mask_loadu(zero(), m, p);
-	}
-	/* the arguments of the lanes held, src (x = 1) in the others: a
-	 * full mask in one go, any other lane by lane */
-	static TAVO_LANES_INLINE D mask_loadu(D src, M m, const double *p)
-	{
-		unsigned b = mask_bits(m);
-		if (b == 0xff)
-			return loadu(p);
-		load_lanes<0, 1, 2, 3, 4, 5, 6, 7>(src, b, p);
-		return src;
-	}
-	/* estimates of eight lanes to an aligned buffer, for their jobs */
-	static TAVO_LANES_INLINE void store(double *p, D v)
-	{
-		storeu(p, v);
-	}
 	/* the roots of a block, or arguments packed into a list (vst) */
 	static TAVO_LANES_INLINE void storeu(double *p, D v)
 	{
 		for (int i = 0; i < 4; ++i)
 			__builtin_memcpy(p + 2 * i, &v.v[i], sizeof v.v[i]);
-	}
-	/* the roots of the lanes held, nothing written for the others */
-	static TAVO_LANES_INLINE void mask_storeu(double *p, M m, D v)
-	{
-		unsigned b = mask_bits(m);
-		if (b == 0xff)
-			storeu(p, v);
-		else
-			store_lanes<0, 1, 2, 3, 4, 5, 6, 7>(p, b, v);
 	}
 
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
@@ -309,11 +253,6 @@ struct Z13Words : Composed_words<Z13Words> {
 	{
 		const vd v = {a, a};
 		return {{v, v, v, v}};
-	}
-	/* +0 in every lane */
-	static TAVO_LANES_INLINE D zero()
-	{
-		return set(0.0);
 	}
 	/* g - x/(g*g), g - a/g, and an unmasked pass's g - delta: vfsdb */
 	static TAVO_LANES_INLINE D sub(D a, D b)
@@ -426,33 +365,6 @@ struct Z13Words : Composed_words<Z13Words> {
 			return bd(m.v[i] & bu(a.v[i]));
 		});
 	}
-	/* The lanes of m packed to p[0], p[1], ... (up to 8 doubles written,
-	 * those past the lanes of m unspecified); and back: p[0], p[1], ...
-	 * stored to the lanes of m, nothing written to the others (up to 8
-	 * doubles read from `packed`).  Lane by lane: each lane is stored at
-	 * the count of the lanes of m below it, and that count moves on past
-	 * the lanes of m only, so no branch; a store never goes past p[7]. */
-	/* the positive normal arguments of a vector, packed into a list */
-	static TAVO_LANES_INLINE void compress_storeu(double *p, M m, D a)
-	{
-		alignas(16) double t[8];
-		store(t, a);
-		unsigned b = mask_bits(m), k = 0;
-		for (unsigned l = 0; l < 8; ++l) {
-			p[k] = t[l];
-			k += b >> l & 1;
-		}
-	}
-	/* their roots, back to the lanes they came from */
-	static TAVO_LANES_INLINE void expand_storeu(double *p, M m,
-	                                            const double *packed)
-	{
-		unsigned k = 0;
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = packed[k++];
-		}
-	}
 	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
 	/* the root takes the argument's sign, as the negation gives it */
 	static TAVO_LANES_INLINE D or_sign(D g, D v)
@@ -478,16 +390,6 @@ struct Z13Words : Composed_words<Z13Words> {
 		return M::each([&](int i) TAVO_Z13_LAMBDA {
 			return (vu)__builtin_s390_vfchdb(a.v[i], b.v[i]);
 		});
-	}
-	/* x <= bound: the range tests (vfchedb, operands swapped) */
-	static TAVO_LANES_INLINE M le(D a, D b)
-	{
-		return ge(b, a);
-	}
-	/* x < bound: the range tests (vfchdb, operands swapped) */
-	static TAVO_LANES_INLINE M lt(D a, D b)
-	{
-		return gt(b, a);
 	}
 	/* a <= 0, the square root's zeros and negatives, as the scalar
 	 * a == 0.0 || a < 0.0 (whose kdbr raises invalid for a NaN too) */
@@ -519,11 +421,6 @@ struct Z13Words : Composed_words<Z13Words> {
 		const vi v = {a, a};
 		return {{v, v, v, v}};
 	}
-	/* 0 in every lane */
-	static TAVO_LANES_INLINE I izero()
-	{
-		return iset(0);
-	}
 	/* eight counts or offsets from an aligned buffer (copied, as
 	 * std::int64_t is long and the vector's element long long) */
 	static TAVO_LANES_INLINE I iload(const std::int64_t *p)
@@ -547,18 +444,6 @@ struct Z13Words : Composed_words<Z13Words> {
 		return ieach([&](int i) TAVO_Z13_LAMBDA {
 			return vi{p[2 * i], p[2 * i + 1]};
 		});
-	}
-	/* The low byte of each lane of m to p[lane], one by one. */
-	/* the classes of the lanes taken */
-	static TAVO_LANES_INLINE void mask_store_bytes(std::uint8_t *p, M m,
-	                                               I v)
-	{
-		alignas(16) std::int64_t t[8];
-		istore(t, v);
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = static_cast<std::uint8_t>(t[l]);
-		}
 	}
 	/* sums of the fixed-point logarithms and exponents (vag) */
 	static TAVO_LANES_INLINE I iadd(I a, I b)
