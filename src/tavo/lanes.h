@@ -112,31 +112,25 @@ template <class W> struct To_nearest : W {
  * makes g^3 > 2x, g < q / 2 makes q^3 > 4x, about: the rounding of q
  * moves these bounds by an ulp).
  */
-template <class W> struct Upward : W {
+template <class W, bool upward> struct By_sign : W {
+	/* the low words of d > 0 and of d < 0 in this direction */
+	static constexpr double positive =
+	    upward ? ::tavo::third::lo_up : ::tavo::third::lo_down;
+	static constexpr double negative =
+	    upward ? ::tavo::third::lo_down : ::tavo::third::lo_up;
 	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
 	{
-		return W::third_by_sign(d, ::tavo::third::lo_up,
-		                        ::tavo::third::lo_down);
+		return W::third_by_sign(d, positive, negative);
 	}
 	/* d / 3 for d > 0 (sure_passes says where), with no choice. */
 	static TAVO_LANES_INLINE typename W::D
 	third_above(const typename W::D &d)
 	{
-		return W::third_low(d, ::tavo::third::lo_up);
+		return W::third_low(d, positive);
 	}
 };
-template <class W> struct Downward : W {
-	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
-	{
-		return W::third_by_sign(d, ::tavo::third::lo_down,
-		                        ::tavo::third::lo_up);
-	}
-	static TAVO_LANES_INLINE typename W::D
-	third_above(const typename W::D &d)
-	{
-		return W::third_low(d, ::tavo::third::lo_down);
-	}
-};
+template <class W> using Upward = By_sign<W, true>;
+template <class W> using Downward = By_sign<W, false>;
 template <class W> struct Toward_zero : W {
 	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
 	{
