@@ -142,7 +142,7 @@ template <class W> struct Toward_zero : W {
 
 /*
  * f.template operator()<V>() with V the words of the caller's mode for the
- * full passes from a first guess, near 1 and in [mid_low, mid_high):
+ * full passes (near 1, in [mid_low, mid_high) and the far jobs'):
  * To_nearest<W> rounding to nearest where the set has it, Upward,
  * Downward or Toward_zero where it divides by (B) with the low word by
  * d's sign, else W.  The direction is told by the arithmetic as

@@ -15,7 +15,6 @@
 #include "job.h"
 #include "lanes.h"
 #include "plan.h"
-#include "third.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -286,10 +285,9 @@ mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
  * Then full passes from the first guess on the sorted lists, `wide` lanes
  * at a time: lanes of one class stop at about the same pass.  Last the
  * roots, which replaced the arguments in the list, go to their places.
- * Nothing is
- * computed that raises a flag the scalar calls would not: the comparisons
- * are quiet, first guesses are taken of such magnitudes only (exact and
- * normal), and the lanes past the list hold g = x = 1.
+ * Nothing is computed that raises a flag the scalar calls would not: the
+ * comparisons are quiet, first guesses are taken of such magnitudes only
+ * (exact and normal), and the lanes past the list hold g = x = 1.
  */
 template <class W>
 TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,

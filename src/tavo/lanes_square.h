@@ -187,13 +187,6 @@ TAVO_LANES_INLINE void square_run(const double *src, std::size_t count,
 		square_part_group<W, V>(src, count, dst);
 }
 
-/* square_run of a packed list in place. */
-template <class W, std::size_t V>
-TAVO_LANES_INLINE void square_list(double *list, std::size_t count)
-{
-	square_run<W, V>(list, count, list);
-}
-
 /* The blocks of positive normal numbers from the start of the array, each
  * as it lies; returns where the first block with another argument begins
  * (or n). */
@@ -311,7 +304,7 @@ TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
 		    static_cast<std::uint8_t>(W::mask_bits(ordinary));
 		listed += static_cast<std::size_t>(W::popcount(ordinary));
 		if (listed >= group) {
-			square_list<W, V>(list, group);
+			square_run<W, V>(list, group, list);
 			write_out<W>(list, group, pending, root);
 			/* The fewer than 8 over, to the front. */
 			listed -= group;
@@ -319,7 +312,7 @@ TAVO_LANES_LOOPS TAVO_LANES bool square_packed(std::size_t n, const double *a,
 		}
 	}
 	if (listed > 0) {
-		square_list<W, V>(list, listed);
+		square_run<W, V>(list, listed, list);
 		write_out<W>(list, listed, pending, root);
 	}
 	return !W::any(untaken);

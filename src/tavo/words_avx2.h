@@ -317,43 +317,41 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		return {third_half(d.lo), third_half(d.hi)};
 	}
+	/* d / 3 by (B) on a half, with the low word lo of each lane: one
+	 * multiply, one multiply-add. */
+	static TAVO_LANES_INLINE __m256d third_b_half(__m256d d, __m256d lo)
+	{
+		return _mm256_fmadd_pd(d, _mm256_set1_pd(third::hi),
+		                       _mm256_mul_pd(d, lo));
+	}
+	/* Any pass's d / 3 by (B) with one low word for either sign: toward
+	 * zero lo_down (lanes.h says why). */
+	static TAVO_LANES_INLINE D third_low(D d, double low)
+	{
+		const __m256d lo = _mm256_set1_pd(low);
+		return {third_b_half(d.lo, lo), third_b_half(d.hi, lo)};
+	}
 	/* Rounding to nearest, any pass's d / 3 by (B) with the low word of
 	 * that direction, two operations: to nearest (B) holds for either
 	 * sign, each operation's rounding mirroring with d's. */
 	static constexpr bool has_third_nearest = true;
 	static TAVO_LANES_INLINE D third_nearest(D d)
 	{
-		const __m256d hi = _mm256_set1_pd(third::hi);
-		const __m256d lo = _mm256_set1_pd(third::lo_up);
-		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
-		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
+		return third_low(d, third::lo_up);
 	}
 	/* Rounding upward or downward, any pass's d / 3 by (B) with the low
 	 * word chosen lane by lane by d's sign bit, lo_positive where it is
 	 * clear and lo_negative where it is set: one choice (vblendvpd reads
 	 * the sign bit), one multiply, one multiply-add, in a shorter chain
-	 * than (A)'s.  lanes_cube.h says which words each mode takes. */
+	 * than (A)'s.  lanes.h says which words each mode takes. */
 	static constexpr bool has_third_by_sign = true;
 	static TAVO_LANES_INLINE D third_by_sign(D d, double lo_positive,
 	                                         double lo_negative)
 	{
-		const __m256d hi = _mm256_set1_pd(third::hi);
 		const __m256d pos = _mm256_set1_pd(lo_positive);
 		const __m256d neg = _mm256_set1_pd(lo_negative);
-		__m256d l = _mm256_blendv_pd(pos, neg, d.lo);
-		__m256d h = _mm256_blendv_pd(pos, neg, d.hi);
-		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, l)),
-		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, h))};
-	}
-	/* Any pass's d / 3 by (B) with one low word for either sign: toward
-	 * zero lo_down (lanes_cube.h says why), one multiply, one
-	 * multiply-add. */
-	static TAVO_LANES_INLINE D third_low(D d, double low)
-	{
-		const __m256d hi = _mm256_set1_pd(third::hi);
-		const __m256d lo = _mm256_set1_pd(low);
-		return {_mm256_fmadd_pd(d.lo, hi, _mm256_mul_pd(d.lo, lo)),
-		        _mm256_fmadd_pd(d.hi, hi, _mm256_mul_pd(d.hi, lo))};
+		return {third_b_half(d.lo, _mm256_blendv_pd(pos, neg, d.lo)),
+		        third_b_half(d.hi, _mm256_blendv_pd(pos, neg, d.hi))};
 	}
 	/* A blind pass's positive d / 3 by (D): d scaled by the power of
 	 * two of the direction (rounding downward or toward zero, else) on
