@@ -11,8 +11,8 @@
 //   two lanes), vdivpd ymm (AVX2, four), vdivpd zmm (AVX-512, eight).
 // floor/blind/<kernel>/<p>: the blind pass g = g - p/3 as that kernel
 //   writes it, on as many independent vectors side by side as it runs
-//   (16 for AVX-512, 12 for AVX2, 8 for SSE2, 8 lanes for portable), p = g
-//   ("g") or
+//   (16 for AVX-512, 12 for AVX2 or 10 rounding down, 8 for SSE2, 8 lanes
+//   for portable), p = g ("g") or
 //   the double below g ("below", rounding down), per vector ("per_op").
 // floor/kernel-blind/<kernel>/<p>: the kernel's own blind() on 512 jobs
 //   of 512 passes each, per job and pass ("per_op"): what the kernel
@@ -30,7 +30,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -213,16 +212,19 @@ blind_avx512(benchmark::State &state)
 	per_op(state, vectors * blind_passes);
 }
 
-// AVX2 (words_avx2.h): 12 vectors, the division by (D), the steps down
-// as bytes widened each pass.
+// AVX2 (words_avx2.h, lanes_passes.h): the division by (D), on 12 vectors
+// where p = g; rounding down, where the kernel runs the jobs that land below
+// in groups of their own, on 10 vectors, p = g less 1 on the bits and the
+// low part scaled from g, with the direction's power of two.
 template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 {
-	constexpr int vectors = 12;
-	alignas(8) std::uint8_t down[4 * vectors];
-	std::memset(down, below, sizeof down);
+	constexpr int vectors = below ? 10 : 12;
 	const __m256d hi = _mm256_set1_pd(tavo::third::hi);
 	const __m256i scale =
-	    _mm256_set1_epi64x(std::int64_t{tavo::third::scale_near_up} << 52);
+	    _mm256_set1_epi64x(std::int64_t{below ? tavo::third::scale_down
+	                                          : tavo::third::scale_near_up}
+	                       << 52);
+	const __m256i one = _mm256_set1_epi64x(1);
 	__m256d g[vectors];
 	for (auto _ : state) {
 		for (int k = 0; k < vectors; ++k)
@@ -231,20 +233,16 @@ template <bool below> TAVO_AVX2 void blind_avx2(benchmark::State &state)
 		for (int s = 0; s < blind_passes; ++s) {
 #pragma GCC unroll 12
 			for (int k = 0; k < vectors; ++k) {
-				__m256d p = g[k];
-				if (below)
-					p = _mm256_castsi256_pd(
-					    _mm256_sub_epi64(
-					        _mm256_castpd_si256(p),
-					        _mm256_cvtepu8_epi64(
-					            _mm_loadu_si32(down +
-					                           4 * k))));
+				__m256i e = _mm256_castpd_si256(g[k]);
+				__m256d p = below
+				                ? _mm256_castsi256_pd(
+				                      _mm256_sub_epi64(e, one))
+				                : g[k];
 				g[k] = _mm256_sub_pd(
-				    g[k],
-				    _mm256_fmadd_pd(
-				        p, hi,
-				        _mm256_castsi256_pd(_mm256_sub_epi64(
-				            _mm256_castpd_si256(p), scale))));
+				    g[k], _mm256_fmadd_pd(
+				              p, hi,
+				              _mm256_castsi256_pd(
+				                  _mm256_sub_epi64(e, scale))));
 			}
 		}
 		for (int k = 0; k < vectors; ++k)
