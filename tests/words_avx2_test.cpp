@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The AVX2 cube roots' division by 3 near 1 in the directed modes, against
-// the divide: (B) of third.h with the low word chosen lane by lane by d's
-// sign (lanes_cube.h's Upward, Downward and Toward_zero words), and with
+// The AVX2 cube roots' division by 3 in the directed modes' full passes,
+// against the divide: (B) of third.h with the low word chosen lane by lane
+// by d's sign (lanes.h's Upward, Downward and Toward_zero words), and with
 // the positive side's low word where the untested passes divide a d > 0
-// (their third_above), on windows
-// of consecutive doubles of both signs across the passes' range of d, in
-// the mode each is for.  A pass's d whose third is a double (one in three)
-// is where a low word of the wrong side gives the double next to it; the
-// roots seldom show it, so it is tested here.
+// (their third_above), on windows of consecutive doubles of both signs
+// across the passes' range of d, in the mode each is for.  A pass's d whose
+// third is a double (one in three) is where a low word of the wrong side
+// gives the double next to it; the roots seldom show it, so it is tested
+// here.
 #include "fp_test.h"
 
 #include "tavo/words_avx2.h"
 
 #ifdef TAVO_AVX2
-#include "tavo/lanes_cube.h"
+#include "tavo/lanes.h"
 #endif
 
 #include <gtest/gtest.h>
