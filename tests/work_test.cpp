@@ -17,9 +17,12 @@
 #include "tavo/kernel.h"
 #include "tavo/roots.h"
 
+#include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -303,16 +306,35 @@ TEST_P(KernelWork, SquareRootGroupsEndTogether)
 // passes every lane of it surely makes, untested: on [1e-6, 1e6] (and near
 // 1, in and out of blocks) no group starts over, which would make passes
 // twice; made to overshoot (the traced build adds 12 passes to them),
-// groups start over, with the scalar bits.
+// groups start over, with the scalar bits.  Where blocks near 1 start so
+// too, each counts its untested passes from the binades its magnitudes
+// span: blocks each within one binade hold every binade's count to the
+// iteration; the portable kernel's groups near 1 start so, and the AVX2
+// kernel's rounding upward or downward.
 TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 {
 	std::vector<double> near = log_uniform(0x1p-5, 0x1p10, 4096, 43, true);
 	for (std::size_t i = 0; i < near.size(); i += 97)
 		near[i] = 1e-6; /* blocks left to the sort */
-	const std::vector<double> corpora[] = {
-	    log_uniform(1e-6, 1e6, 4096, 41, true), near};
-	for (const auto &args : corpora)
-		in_every_mode([&](const Mode &) {
+	/* a block a binade; of the last, near 1 holds 2^10 only */
+	std::vector<double> binades;
+	for (int e = -5; e < 10; ++e)
+		for (double v :
+		     log_uniform(std::ldexp(1.0, e),
+		                 std::ldexp(1.0, e + 1) * 0x1.fffffp-1,
+		                 tavo::near_one_block, 45 + e, true))
+			binades.push_back(v);
+	for (std::size_t i = 0; i < tavo::near_one_block; ++i)
+		binades.push_back(i % 2 ? -0x1p10 : 0x1p10);
+	/* the corpora, and whether they make groups start over when made to
+	 * overshoot whatever the kernel (the binades' blocks only where they
+	 * start untested) */
+	const std::pair<std::vector<double>, bool> corpora[] = {
+	    {log_uniform(1e-6, 1e6, 4096, 41, true), true},
+	    {near, true},
+	    {binades, false}};
+	for (const auto &[args, redone] : corpora)
+		in_every_mode([&](const Mode &m) {
 			long needed = 0;
 			for (double a : args)
 				needed += ref::cube_root_iteration(a).passes;
@@ -327,10 +349,44 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 			tavo_trace::extra_sure_passes = 12;
 			const auto out = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_sure_passes = 0;
-			EXPECT_GT(tavo_trace::count(Kind::redo), 10) << k->name;
+			if (redone) {
+				EXPECT_GT(tavo_trace::count(Kind::redo), 10)
+				    << k->name;
+			} else if (k == &tavo::portable_kernel ||
+			           (k == &tavo::avx2_kernel &&
+			            (m.mode == FE_UPWARD ||
+			             m.mode == FE_DOWNWARD))) {
+				/* groups of 8 lanes; of 64 */
+				std::size_t lanes =
+				    k == &tavo::portable_kernel ? 8 : 64;
+				EXPECT_EQ(
+				    tavo_trace::count(Kind::redo),
+				    static_cast<long>(args.size() / lanes))
+				    << k->name
+				    << ": groups near 1 start untested";
+			}
 			EXPECT_EQ(failures_against_scalar(
 			              args, out, _TavoCubeRoot, k->name),
 			          0);
+		});
+}
+
+// The least full passes of each binade near 1, which the blocks near 1 count
+// their untested passes from, are the literal iteration's, in every mode:
+// no fewer (the groups would start over) and no more (passes left tested).
+TEST(NearOneWork, LeastPassesOfEachBinadeAreTheIterations)
+{
+	for (int e = -5; e <= 10; ++e)
+		in_every_mode([&](const Mode &) {
+			long least = 1000;
+			for (int j = 0; j < 1024; ++j)
+				least = std::min(
+				    least, ref::cube_root_iteration(
+				               std::ldexp(1.0 + j / 1024.0, e))
+				               .passes);
+			EXPECT_EQ(least, tavo::near_one_least_passes[e + 5])
+			    << "magnitudes in [2^" << e << ", 2^" << e + 1
+			    << ")";
 		});
 }
 

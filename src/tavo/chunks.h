@@ -94,6 +94,14 @@ inline constexpr double least_normal = 0x1p-1022;
 inline constexpr double greatest_finite = 0x1.fffffffffffffp+1023;
 inline constexpr double near_one_low = 0x1p-5, near_one_high = 0x1p10;
 inline constexpr std::size_t near_one_block = 64;
+/* The least full passes the cube root of a magnitude in [2^e, 2^(e+1))
+ * makes from its first guess, for e from -5 to 10, in any rounding mode:
+ * fewest where the guess, 8x or x/8, comes closest to the root, about
+ * 2^-4.5 and 2^4.5; most about 1, where it is 8 times off.  Measured on
+ * the literal iteration, 2^8 to 2^18 magnitudes a binade in each mode
+ * alike; the kernel's work test holds it to the same count. */
+inline constexpr signed char near_one_least_passes[16] = {
+    3, 6, 7, 9, 10, 11, 10, 8, 6, 3, 6, 7, 9, 10, 11, 12};
 inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
 
 /* Scratch for cube_mid, in the frame so that its size follows the chunk's:

@@ -17,6 +17,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,13 +39,13 @@ namespace
  * pass, so that the tests of every lane and pass meet in one AND each,
  * with no mask of `in` (AVX2: 1.02 times as fast on [1e-6, 1e6]).
  */
-template <class W, bool first>
+template <class W, bool first, std::size_t V>
 TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
                                   const typename W::D *scale,
                                   typename W::M &going)
 {
-	TAVO_LANES_UNROLL(8)
-	for (std::size_t k = 0; k < vectors<W>; ++k) {
+	TAVO_LANES_UNROLL(16)
+	for (std::size_t k = 0; k < V; ++k) {
 		typename W::D delta;
 		if constexpr (!first && requires { W::third_above(g[k]); })
 			delta = W::third_above(
@@ -58,12 +59,12 @@ TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
 	}
 }
 
-template <class W>
+template <class W, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
                                    const typename W::M *in, int rounds)
 {
-	typename W::D scale[vectors<W>];
-	for (std::size_t k = 0; k < vectors<W>; ++k)
+	typename W::D scale[V];
+	for (std::size_t k = 0; k < V; ++k)
 		scale[k] = W::blend(in[k], W::zero(), W::set(eps));
 	typename W::M going = W::mask_of(0xff);
 	/* After the first pass every estimate lies above the root (the mean
@@ -77,11 +78,11 @@ TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
 	 * gives a delta <= 0 ((B) of d < 0 is a sum of two negatives), which
 	 * fails the test and starts the group over. */
 	for (int r = 0; r < rounds; ++r) {
-		trace_round<W>(in);
+		trace_round<W, V>(in);
 		if (r == 0)
-			sure_round<W, true>(g, x, scale, going);
+			sure_round<W, true, V>(g, x, scale, going);
 		else
-			sure_round<W, false>(g, x, scale, going);
+			sure_round<W, false, V>(g, x, scale, going);
 	}
 	return W::mask_bits(going) == 0xff;
 }
@@ -184,6 +185,67 @@ inline constexpr std::size_t near_one_vectors = [] {
 		return vectors<W>;
 }();
 
+/*
+ * Whether a group near 1 starts with the passes all its lanes surely make,
+ * untested (sure_passes), as cube_mid's groups do: where the words divide
+ * by 3 in those passes with no choice by d's sign (W::third_above: AVX2
+ * rounding upward or downward, 1.02 to 1.03 times as fast on [0.5, 2]), or
+ * where they ask for it (W::near_one_untested).  Elsewhere the test made
+ * in every pass cost less than the choice of a count (AVX-512 0.95 times
+ * as fast with it, SSE2 0.99, AVX2 to nearest 0.99).
+ */
+template <class W>
+inline constexpr bool near_one_untested = requires(typename W::D d)
+{
+	W::third_above(d);
+}
+|| requires
+{
+	requires W::near_one_untested;
+};
+
+/*
+ * The untested passes of a group near 1: one less than the least that any
+ * magnitude of the binades its lanes span makes (near_one_least_passes),
+ * the binades told by the least and the greatest magnitude's exponent
+ * (the magnitudes are positive normal numbers, whose order is that of
+ * their bits).  Should a stop test end among them after all, the group
+ * starts over from its first guesses with every pass tested.
+ */
+template <class W, std::size_t V>
+TAVO_LANES_INLINE void near_one_sure(typename W::D *g, const typename W::D *x,
+                                     const typename W::M *all)
+{
+	typename W::I least = W::as_int(x[0]), most = least;
+	for (std::size_t k = 1; k < V; ++k) {
+		least = W::imin(least, W::as_int(x[k]));
+		most = W::imax(most, W::as_int(x[k]));
+	}
+	alignas(64) double l[8], m[8];
+	W::store(l, W::as_double(least));
+	W::store(m, W::as_double(most));
+	std::uint64_t lo = std::bit_cast<std::uint64_t>(l[0]);
+	std::uint64_t hi = std::bit_cast<std::uint64_t>(m[0]);
+	for (std::size_t i = 1; i < 8; ++i) {
+		lo = std::min(lo, std::bit_cast<std::uint64_t>(l[i]));
+		hi = std::max(hi, std::bit_cast<std::uint64_t>(m[i]));
+	}
+	/* binades -5 to 10: entries 0 to 15 */
+	constexpr int first_binade = 1023 - 5;
+	int sure = near_one_least_passes[(lo >> 52) - first_binade];
+	for (std::uint64_t e = (lo >> 52) + 1; e <= hi >> 52; ++e)
+		sure = std::min<int>(sure,
+		                     near_one_least_passes[e - first_binade]);
+	sure -= 1;
+#ifdef TAVO_TRACED
+	sure += trace::extra_sure_passes();
+#endif
+	if (!sure_passes<W, V>(g, x, all, sure)) {
+		TAVO_TRACE(redo, 0, 0.0);
+		first_guesses<W, V>(x, all, 0.125, 8.0, g);
+	}
+}
+
 /* The passes of a block near 1, a group at a time. */
 template <class W>
 TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
@@ -199,6 +261,8 @@ TAVO_LANES_LOOPS TAVO_LANES void near_one_groups(const double *a, double *root)
 			g[k] = first_guess<W>(x[k], 0.125, 8.0);
 			going[k] = W::mask_of(0xff);
 		}
+		if constexpr (near_one_untested<W>)
+			near_one_sure<W, V>(g, x, going);
 		lockstep_passes<W, true, V>(g, x, going, false);
 		/* The root takes the argument's sign, as the negation gives
 		 * it. */

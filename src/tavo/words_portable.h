@@ -76,6 +76,10 @@ struct PortableWords {
 	}
 	/* A group a vector, a blind group two (see above). */
 	static constexpr std::size_t vectors = 1, blind_vectors = 2;
+	/* Groups near 1 start untested (lanes_cube.h): the stop test of
+	 * eight lanes in plain code costs more than the count (1.30 times as
+	 * fast on [0.5, 2]). */
+	static constexpr bool near_one_untested = true;
 
 	static TAVO_PORTABLE_WORD bool on(M m, int i)
 	{
