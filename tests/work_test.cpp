@@ -371,6 +371,36 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 		});
 }
 
+// The far jobs' full passes, where a kernel's groups start with the passes
+// every lane going surely makes (the portable kernel's), never start over
+// on far arguments in any mode, nor where jobs near their root share a
+// group (which then starts tested); made to overshoot, they do, with the
+// scalar bits.
+TEST_P(KernelWork, FarGroupsUntestedPassesNeverRedone)
+{
+	/* only far jobs, with some near their root among them: tiny
+	 * arguments that the scaling by 2^894 takes to about 22.6, where
+	 * the first guess x/8 is nearly the root */
+	auto args = log_uniform(0x1p35, 1e300, 2048, 53, true);
+	for (std::size_t i = 0; i < args.size(); i += 37)
+		args[i] =
+		    std::ldexp(22.6 + 0x1p-40 * static_cast<double>(i), -894);
+	in_every_mode([&](const Mode &) {
+		traced(tavo::cube_roots, *k, args);
+		EXPECT_EQ(tavo_trace::count(Kind::redo), 0) << k->name;
+		tavo_trace::extra_sure_passes = 12;
+		const auto out = traced(tavo::cube_roots, *k, args);
+		tavo_trace::extra_sure_passes = 0;
+		if (k == &tavo::portable_kernel) {
+			EXPECT_GT(tavo_trace::count(Kind::redo), 10)
+			    << k->name << ": far groups start untested";
+		}
+		EXPECT_EQ(
+		    failures_against_scalar(args, out, _TavoCubeRoot, k->name),
+		    0);
+	});
+}
+
 // The least full passes of each binade near 1, which the blocks near 1 count
 // their untested passes from, are the literal iteration's, in every mode:
 // no fewer (the groups would start over) and no more (passes left tested).

@@ -9,6 +9,7 @@
 
 #include "job.h"
 #include "lanes.h"
+#include "lanes_sure.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -69,6 +70,9 @@ TAVO_LANES_ALIGNED TAVO_LANES void full(Job *jobs, const std::uint16_t *order,
 		typename W::D g[vectors<W>], x[vectors<W>];
 		typename W::M going[vectors<W>];
 		load_jobs<W>(jobs, o, m, g, x, going);
+		if constexpr (cube && far_untested<W>)
+			if (!far_sure_start<W>(g, x, going))
+				load_jobs<W>(jobs, o, m, g, x, going);
 		lockstep_passes<W, cube>(g, x, going, false);
 		store_jobs<W>(jobs, o, m, g);
 	}

@@ -76,10 +76,11 @@ struct PortableWords {
 	}
 	/* A group a vector, a blind group two (see above). */
 	static constexpr std::size_t vectors = 1, blind_vectors = 2;
-	/* Groups near 1 start untested (lanes_cube.h): the stop test of
-	 * eight lanes in plain code costs more than the count (1.30 times as
-	 * fast on [0.5, 2]). */
-	static constexpr bool near_one_untested = true;
+	/* Groups near 1 and the far jobs' groups start untested (lanes_cube.h,
+	 * lanes_sure.h): the stop test of eight lanes in plain code costs more
+	 * than the count (1.30 times as fast on [0.5, 2], 1.03 to 1.08 on
+	 * [1e-300, 1e300]). */
+	static constexpr bool untested_starts = true;
 
 	static TAVO_PORTABLE_WORD bool on(M m, int i)
 	{
