@@ -401,6 +401,28 @@ TEST_P(KernelWork, FarGroupsUntestedPassesNeverRedone)
 	});
 }
 
+// Rounding down, the passes whose quotients still underflow to zero after a
+// far job's first blind run are made in lanes, not one by one in scalar
+// code (where they were 0.3 traced passes an element on these arguments):
+// the traced scalar passes are those the other modes make (of the few
+// jobs the lanes leave to the array code), within one per 100 elements.
+TEST_P(KernelWork, ZeroQuotientPassesInLanes)
+{
+	const auto args = log_uniform(1e-300, 0x1p-20, 4096, 57, true);
+	long nearest = 0;
+	in_every_mode([&](const Mode &m) {
+		traced(tavo::cube_roots, *k, args);
+		const long scalar = tavo_trace::count(Kind::full);
+		if (m.mode == FE_TONEAREST)
+			nearest = scalar;
+		else
+			EXPECT_LE(scalar, nearest + static_cast<long>(
+			                                args.size() / 100))
+			    << k->name << ": scalar passes, " << nearest
+			    << " to nearest";
+	});
+}
+
 // The least full passes of each binade near 1, which the blocks near 1 count
 // their untested passes from, are the literal iteration's, in every mode:
 // no fewer (the groups would start over) and no more (passes left tested).

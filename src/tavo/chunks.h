@@ -64,7 +64,10 @@
  *       positive normal numbers, straight from the arguments: zeros and
  *       negative arguments get +0, every other element its argument back in
  *       root[i] (so that in place it is still there for the frame); true
- *       when it took every element.
+ *       when it took every element;
+ *   zero_quotients(jobs, list, n)   rounding down, the passes of the n
+ *       jobs listed whose quotient still underflows to zero, as
+ *       zero_quotient_passes (plan.h) makes them.
  * Each is a function of the lanes (lanes_*.h), and lanes_kernel.h names
  * them.
  */
@@ -273,8 +276,7 @@ template <class S, std::size_t capacity>
 			}
 			j.blind = 0;
 		}
-		zero_quotient_passes(jobs, bridge, bridged,
-		                     c.scratch + capacity);
+		S::zero_quotients(jobs, bridge, bridged);
 		for (std::size_t b = 0; b < bridged; ++b)
 			plan_blind(jobs[bridge[b]], direction);
 	}

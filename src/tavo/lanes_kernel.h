@@ -26,6 +26,7 @@ template <class W> struct Stages {
 	static constexpr auto cube_mid = lanes::cube_mid<W>;
 	static constexpr auto cube_far = lanes::cube_far<W>;
 	static constexpr auto square_lanes = lanes::square_lanes<W>;
+	static constexpr auto zero_quotients = lanes::zero_quotients<W>;
 };
 
 template <class W> constexpr Kernel kernel(const char *name)

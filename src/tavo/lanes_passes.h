@@ -88,6 +88,46 @@ cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 		});
 }
 
+/*
+ * Rounding down, the passes whose quotient underflows to zero left after a
+ * run of them, as zero_quotient_passes (plan.cpp) makes them, for the n
+ * jobs listed, `wide` lanes at a time: at most bridge_passes each, a job's
+ * passes going on while g - x/(g*g) is g, each g - g/3 (W::third, the
+ * divide's bits).  A lane that has left keeps its estimate and repeats the
+ * quotient of its last check, which raised its flags already; absent lanes
+ * hold g = x = 1, exact.
+ */
+template <class W>
+TAVO_LANES_ALIGNED TAVO_LANES void
+zero_quotients(Job *jobs, const std::uint16_t *list, std::size_t n)
+{
+	using D = typename W::D;
+	using M = typename W::M;
+	for (std::size_t first = 0; first < n; first += wide<W>) {
+		std::size_t m = std::min(wide<W>, n - first);
+		const std::uint16_t *o = list + first;
+		D g[vectors<W>], x[vectors<W>];
+		M on[vectors<W>];
+		load_jobs<W>(jobs, o, m, g, x, on);
+		for (int k = 0; k < plan::bridge_passes; ++k) {
+			M any = W::mask_of(0);
+			TAVO_LANES_UNROLL(8)
+			for (std::size_t v = 0; v < vectors<W>; ++v) {
+				D q = W::div(x[v], W::mul(g[v], g[v]));
+				on[v] =
+				    W::mask_eq(on[v], W::sub(g[v], q), g[v]);
+				g[v] =
+				    W::sub_where(on[v], g[v], W::third(g[v]));
+				any = any | on[v];
+			}
+			trace_round<W>(on);
+			if (!W::any(any))
+				break;
+		}
+		store_jobs<W>(jobs, o, m, g);
+	}
+}
+
 /* p / 3 as a blind pass divides, for p the estimate e or the double below
  * it: by the words' third_positive_from where they have one (which may
  * take from e what it needs of p, off the subtraction that made p), else
