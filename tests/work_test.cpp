@@ -310,7 +310,7 @@ TEST_P(KernelWork, SquareRootGroupsEndTogether)
 // too, each counts its untested passes from the binades its magnitudes
 // span: blocks each within one binade hold every binade's count to the
 // iteration; the portable kernel's groups near 1 start so, and the AVX2
-// kernel's rounding upward or downward.
+// kernel's rounding upward or downward, the others' not (slower so).
 TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 {
 	std::vector<double> near = log_uniform(0x1p-5, 0x1p10, 4096, 43, true);
@@ -326,6 +326,14 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 			binades.push_back(v);
 	for (std::size_t i = 0; i < tavo::near_one_block; ++i)
 		binades.push_back(i % 2 ? -0x1p10 : 0x1p10);
+	/* and in the blocks of 2^-4.5 and 2^4.5 the magnitudes that stop
+	 * after one pass, their guess nearly the root */
+	for (int e : {-5, 4}) {
+		const std::size_t b =
+		    static_cast<std::size_t>(e + 5) * tavo::near_one_block;
+		binades[b] = std::ldexp(0x1.6a09e667f3bcbp+0, e);
+		binades[b + 1] = -std::ldexp(0x1.6a09e667f3bcdp+0, e);
+	}
 	/* the corpora, and whether they make groups start over when made to
 	 * overshoot whatever the kernel (the binades' blocks only where they
 	 * start untested) */
@@ -364,6 +372,10 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 				    static_cast<long>(args.size() / lanes))
 				    << k->name
 				    << ": groups near 1 start untested";
+			} else {
+				EXPECT_EQ(tavo_trace::count(Kind::redo), 0)
+				    << k->name
+				    << ": groups near 1 start tested";
 			}
 			EXPECT_EQ(failures_against_scalar(
 			              args, out, _TavoCubeRoot, k->name),
@@ -380,7 +392,9 @@ TEST_P(KernelWork, FarGroupsUntestedPassesNeverRedone)
 {
 	/* only far jobs, with some near their root among them: tiny
 	 * arguments that the scaling by 2^894 takes to about 22.6, where
-	 * the first guess x/8 is nearly the root */
+	 * the first guess x/8 is nearly the root (in the modes where they
+	 * are tiny: rounding upward no argument is, and they are far jobs
+	 * as they stand) */
 	auto args = log_uniform(0x1p35, 1e300, 2048, 53, true);
 	for (std::size_t i = 0; i < args.size(); i += 37)
 		args[i] =
@@ -410,32 +424,46 @@ TEST_P(KernelWork, ZeroQuotientPassesInLanes)
 {
 	const auto args = log_uniform(1e-300, 0x1p-20, 4096, 57, true);
 	long nearest = 0;
-	in_every_mode([&](const Mode &m) {
+	{
+		tavo_test::RoundingGuard guard(FE_TONEAREST);
 		traced(tavo::cube_roots, *k, args);
-		const long scalar = tavo_trace::count(Kind::full);
-		if (m.mode == FE_TONEAREST)
-			nearest = scalar;
-		else
-			EXPECT_LE(scalar, nearest + static_cast<long>(
-			                                args.size() / 100))
-			    << k->name << ": scalar passes, " << nearest
-			    << " to nearest";
+		nearest = tavo_trace::count(Kind::full);
+	}
+	in_every_mode([&](const Mode &) {
+		const auto out = traced(tavo::cube_roots, *k, args);
+		EXPECT_LE(tavo_trace::count(Kind::full),
+		          nearest + static_cast<long>(args.size() / 100))
+		    << k->name << ": scalar passes, " << nearest
+		    << " to nearest";
+		EXPECT_EQ(
+		    failures_against_scalar(args, out, _TavoCubeRoot, k->name),
+		    0);
 	});
 }
 
 // The least full passes of each binade near 1, which the blocks near 1 count
 // their untested passes from, are the literal iteration's, in every mode:
 // no fewer (the groups would start over) and no more (passes left tested).
+// Each binade on a grid of 1024 magnitudes and the 129 doubles around
+// 2^(e + 1/2), which in the binades of 2^-4.5 and 2^4.5 are the guesses
+// closest to their root.
 TEST(NearOneWork, LeastPassesOfEachBinadeAreTheIterations)
 {
 	for (int e = -5; e <= 10; ++e)
 		in_every_mode([&](const Mode &) {
 			long least = 1000;
-			for (int j = 0; j < 1024; ++j)
+			auto take = [&](double x) {
 				least = std::min(
-				    least, ref::cube_root_iteration(
-				               std::ldexp(1.0 + j / 1024.0, e))
-				               .passes);
+				    least, ref::cube_root_iteration(x).passes);
+			};
+			for (int j = 0; j < 1024; ++j)
+				take(std::ldexp(1.0 + j / 1024.0, e));
+			double x = std::ldexp(std::sqrt(2.0), e);
+			for (int k = 0; k < 64; ++k)
+				x = std::nextafter(x, 0.0);
+			for (int k = 0; k < 129;
+			     ++k, x = std::nextafter(x, 1e9))
+				take(x);
 			EXPECT_EQ(least, tavo::near_one_least_passes[e + 5])
 			    << "magnitudes in [2^" << e << ", 2^" << e + 1
 			    << ")";

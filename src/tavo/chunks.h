@@ -98,13 +98,15 @@ inline constexpr double greatest_finite = 0x1.fffffffffffffp+1023;
 inline constexpr double near_one_low = 0x1p-5, near_one_high = 0x1p10;
 inline constexpr std::size_t near_one_block = 64;
 /* The least full passes the cube root of a magnitude in [2^e, 2^(e+1))
- * makes from its first guess, for e from -5 to 10, in any rounding mode:
- * fewest where the guess, 8x or x/8, comes closest to the root, about
- * 2^-4.5 and 2^4.5; most about 1, where it is 8 times off.  Measured on
- * the literal iteration, 2^8 to 2^18 magnitudes a binade in each mode
- * alike; the kernel's work test holds it to the same count. */
+ * makes from its first guess, for the binades of a block near 1, e from
+ * -5 to 10, in any rounding mode: most about 1, where the guess 8x or x/8
+ * is 8 times off; one pass in the binades of 2^-4.5 and 2^4.5, where the
+ * guess is the root but for its rounding (the doubles nearest them stop
+ * after one; a grid of 2^18 magnitudes a binade finds 3 there).  Measured
+ * on the literal iteration in each mode alike; the kernel's work test
+ * holds it to the same count. */
 inline constexpr signed char near_one_least_passes[16] = {
-    3, 6, 7, 9, 10, 11, 10, 8, 6, 3, 6, 7, 9, 10, 11, 12};
+    1, 6, 7, 9, 10, 11, 10, 8, 6, 1, 6, 7, 9, 10, 11, 12};
 inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
 
 /* Scratch for cube_mid, in the frame so that its size follows the chunk's:
@@ -160,8 +162,7 @@ template <std::size_t capacity> struct CubeChunk {
 	Job jobs[capacity];
 	FullPassGroups<capacity> groups;
 	std::uint16_t order[capacity];
-	/* The sort's lists; then the jobs bridged between two runs, and a
-	 * flag for each of them. */
+	/* The sort's lists; then the jobs bridged between two runs. */
 	std::uint16_t scratch[2 * capacity];
 };
 

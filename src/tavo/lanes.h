@@ -10,8 +10,9 @@
  * word of iteration.h lane by lane, with the scalar operations in the same
  * order and the caller's rounding mode; the division by 3 is W::third,
  * which gives the divide's bits.  The algorithm the kernel built on them
- * runs (its full and blind passes, lanes_passes.h; its cube roots,
- * lanes_cube.h; its square roots, lanes_square.h) is the same for every W,
+ * runs (its full and blind passes, lanes_passes.h; the untested passes
+ * that start groups, lanes_sure.h; its cube roots, lanes_cube.h; its
+ * square roots, lanes_square.h) is the same for every W,
  * so that every machine runs it, in the portable words at least.
  *
  * Included after one words header, which gives TAVO_LANES (the attributes

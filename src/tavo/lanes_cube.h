@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace tavo::lanes
 {
@@ -129,19 +130,25 @@ TAVO_LANES_INLINE void near_one_sure(typename W::D *g, const typename W::D *x,
 		least = W::imin(least, W::as_int(x[k]));
 		most = W::imax(most, W::as_int(x[k]));
 	}
-	alignas(64) double l[8], m[8];
-	W::store(l, W::as_double(least));
-	W::store(m, W::as_double(most));
-	std::uint64_t lo = std::bit_cast<std::uint64_t>(l[0]);
-	std::uint64_t hi = std::bit_cast<std::uint64_t>(m[0]);
+	alignas(64) std::int64_t l[8], m[8];
+	W::istore(l, least);
+	W::istore(m, most);
+	std::int64_t lo = l[0], hi = m[0];
 	for (std::size_t i = 1; i < 8; ++i) {
-		lo = std::min(lo, std::bit_cast<std::uint64_t>(l[i]));
-		hi = std::max(hi, std::bit_cast<std::uint64_t>(m[i]));
+		lo = std::min(lo, l[i]);
+		hi = std::max(hi, m[i]);
 	}
-	/* binades -5 to 10: entries 0 to 15 */
-	constexpr int first_binade = 1023 - 5;
+	/* The exponent fields of the block's least and greatest magnitude,
+	 * which cube_near_one checked to lie in [near_one_low,
+	 * near_one_high]: entries 0 to 15 of the table, the last for
+	 * near_one_high alone. */
+	constexpr std::int64_t first_binade =
+	    std::bit_cast<std::int64_t>(near_one_low) >> 52;
+	static_assert(std::size(near_one_least_passes) ==
+	              (std::bit_cast<std::int64_t>(near_one_high) >> 52) -
+	                  first_binade + 1);
 	int sure = near_one_least_passes[(lo >> 52) - first_binade];
-	for (std::uint64_t e = (lo >> 52) + 1; e <= hi >> 52; ++e)
+	for (std::int64_t e = (lo >> 52) + 1; e <= hi >> 52; ++e)
 		sure = std::min<int>(sure,
 		                     near_one_least_passes[e - first_binade]);
 	sure -= 1;

@@ -90,12 +90,13 @@ cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 
 /*
  * Rounding down, the passes whose quotient underflows to zero left after a
- * run of them, as zero_quotient_passes (plan.cpp) makes them, for the n
+ * run of them, as zero_quotient_passes (plan.h) makes them, for the n
  * jobs listed, `wide` lanes at a time: at most bridge_passes each, a job's
  * passes going on while g - x/(g*g) is g, each g - g/3 (W::third, the
- * divide's bits).  A lane that has left keeps its estimate and repeats the
- * quotient of its last check, which raised its flags already; absent lanes
- * hold g = x = 1, exact.
+ * divide's bits; g is below 2^1021, as (A) of third.h needs).  A lane that
+ * has left keeps its estimate and repeats the quotient of its last check,
+ * which raised its flags already, and divides +0 by 3 (exact) in place of
+ * its estimate; absent lanes hold g = x = 1, exact.
  */
 template <class W>
 TAVO_LANES_ALIGNED TAVO_LANES void
@@ -116,8 +117,8 @@ zero_quotients(Job *jobs, const std::uint16_t *list, std::size_t n)
 				D q = W::div(x[v], W::mul(g[v], g[v]));
 				on[v] =
 				    W::mask_eq(on[v], W::sub(g[v], q), g[v]);
-				g[v] =
-				    W::sub_where(on[v], g[v], W::third(g[v]));
+				g[v] = W::sub(
+				    g[v], W::third(W::maskz_mov(on[v], g[v])));
 				any = any | on[v];
 			}
 			trace_round<W>(on);

@@ -42,9 +42,11 @@ class Direction
  * first. */
 void plan_blind(Job &j, Direction &direction);
 
-/* Rounding down, the passes whose quotient underflows to zero left after a
- * run of them, made one by one for the n jobs listed, in turn so that their
- * divisions overlap; `on` is scratch for n flags. */
+/* Rounding down, the passes whose quotient underflows to zero left, made
+ * one by one for the n jobs listed, in turn so that their divisions
+ * overlap; `on` is scratch for n flags.  plan_blind makes them so for a job
+ * whose run of them would be empty; those left after a run, the stages
+ * make in lanes (chunks.h: zero_quotients). */
 void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
                           std::uint16_t *on);
 
@@ -98,8 +100,9 @@ inline constexpr int zero_margin = 3 * fixed / 10;
 static_assert(zero_margin == 38);
 
 /* The runs of zero quotients end a few passes early (the margin above is
- * under one pass, the logarithms' error under another); this many passes
- * one by one cover the rest, and a job that needs more is planned again. */
+ * under one pass, the logarithms' error under another); this many passes,
+ * each checked, cover the rest, and a job that needs more is planned
+ * again. */
 inline constexpr int bridge_passes = 16;
 
 } // namespace plan

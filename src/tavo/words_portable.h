@@ -78,7 +78,7 @@ struct PortableWords {
 	static constexpr std::size_t vectors = 1, blind_vectors = 2;
 	/* Groups near 1 and the far jobs' groups start untested (lanes_cube.h,
 	 * lanes_sure.h): the stop test of eight lanes in plain code costs more
-	 * than the count (1.30 times as fast on [0.5, 2], 1.03 to 1.08 on
+	 * than the count (1.30 times as fast on [0.5, 2], 1.01 to 1.09 on
 	 * [1e-300, 1e300]). */
 	static constexpr bool untested_starts = true;
 
