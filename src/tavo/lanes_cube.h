@@ -66,9 +66,11 @@ TAVO_LANES_INLINE typename W::M in_middle(const typename W::D &x)
  * The start of a group's full passes: the passes that every lane of it
  * surely makes, untested (sure_passes), from its least class c: a class
  * c >= 1 makes c + 6 full passes at least, class 0 three (measured on
- * 3 * 10^6 arguments of [2^-20, 2^35), each class within c + 6 and c + 8).
- * Should a stop test end among them after all, the group starts over from
- * its first guesses with every pass tested.
+ * 3 * 10^6 arguments of [2^-20, 2^35), each class within c + 6 and c + 8),
+ * but for the doubles nearest 2^-4.5 and 2^4.5, whose guess is nearly
+ * their root, which make one or two (some 2^28 doubles about each).
+ * Should a stop test end among them after all, as there, the group starts
+ * over from its first guesses with every pass tested.
  */
 template <class W>
 TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
