@@ -29,6 +29,17 @@ inline std::vector<double> array_corpus(std::uint64_t seed)
 	add(switch_neighbourhoods(seed + 2, static_cast<int>(scaled(8, 1)),
 	                          static_cast<int>(scaled(16))));
 	add(stop_test_equality_arguments());
+	// The doubles nearest 2^-4.5 and 2^4.5, whose first guess is nearly
+	// their root: one or two passes, fewer than their class says.
+	for (int e : {-5, 4}) {
+		double x = std::ldexp(std::sqrt(2.0), e);
+		for (int k = 0; k < 3; ++k)
+			x = std::nextafter(x, 0.0);
+		for (int k = 0; k < 7; ++k, x = std::nextafter(x, 1e9)) {
+			v.push_back(x);
+			v.push_back(-x);
+		}
+	}
 	std::mt19937_64 rng(seed + 3);
 	const double ranges[][2] = {{0.5, 2.0}, {1e-6, 1e6}, {1e-300, 1e300}};
 	for (const auto &r : ranges) {
