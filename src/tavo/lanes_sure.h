@@ -126,7 +126,10 @@ TAVO_LANES_INLINE typename W::I work_left(const typename W::I &r)
 }
 
 /* The full passes left of the lanes of g and x, positive normal, as
- * full_pairs_left estimates them but counted in single passes. */
+ * full_pairs_left estimates them but counted in single passes.  Their
+ * logarithms lie in [128, 2047 * 128), so r = cube_over_x lies in
+ * (-2 * 2047 * 128, 2 * 2047 * 128) and the work in [0, 2^20), as
+ * divide_small needs: at most -2 r - 608 < 4 * 2047 * 128 - 608. */
 template <class W>
 TAVO_LANES_INLINE typename W::I passes_class(const typename W::D &g,
                                              const typename W::D &x)
