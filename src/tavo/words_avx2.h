@@ -32,6 +32,7 @@
 
 #include "iteration.h"
 #include "third.h"
+#include "words_avx2_permutations.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,57 +64,6 @@ namespace tavo
 
 namespace avx2
 {
-
-/* The permutations of compress and expand for the four lanes of a half:
- * for mask m, the 32-bit indices (two a double) that vpermps takes.
- * Compress puts the k-th lane of m at lane k; expand puts lane k at the
- * k-th lane of m.  The other lanes take lane 0: they are not used. */
-struct Permutation {
-	alignas(32) std::int32_t index[8];
-};
-
-constexpr Permutation compress_permutation(unsigned m)
-{
-	Permutation p{};
-	int k = 0;
-	for (int i = 0; i < 4; ++i)
-		if (m >> i & 1) {
-			p.index[2 * k] = 2 * i;
-			p.index[2 * k + 1] = 2 * i + 1;
-			++k;
-		}
-	for (; k < 4; ++k)
-		p.index[2 * k + 1] = 1;
-	return p;
-}
-
-constexpr Permutation expand_permutation(unsigned m)
-{
-	Permutation p{};
-	int k = 0;
-	for (int i = 0; i < 4; ++i) {
-		int from = m >> i & 1 ? k++ : 0;
-		p.index[2 * i] = 2 * from;
-		p.index[2 * i + 1] = 2 * from + 1;
-	}
-	return p;
-}
-
-struct Permutations {
-	Permutation compress[16], expand[16];
-};
-
-constexpr Permutations make_permutations()
-{
-	Permutations t{};
-	for (unsigned m = 0; m < 16; ++m) {
-		t.compress[m] = compress_permutation(m);
-		t.expand[m] = expand_permutation(m);
-	}
-	return t;
-}
-
-inline constexpr Permutations permutations = make_permutations();
 
 /* A mask: a lane all ones (held) or all zeros, in two halves. */
 struct Mask {
@@ -226,11 +176,6 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		return {_mm256_maskload_pd(p, mi(m.lo)),
 		        _mm256_maskload_pd(p + 4, mi(m.hi))};
-	}
-	/* the arguments of the lanes held, src (x = 1) in the others */
-	static TAVO_LANES_INLINE D mask_loadu(D src, M m, const double *p)
-	{
-		return blend(m, src, maskz_loadu(m, p));
 	}
 	/* estimates of eight lanes to an aligned buffer, for their jobs */
 	static TAVO_LANES_INLINE void store(double *p, D v)
@@ -594,11 +539,6 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	template <unsigned n> static TAVO_LANES_INLINE I shr(I a)
 	{
 		return {_mm256_srli_epi64(a.lo, n), _mm256_srli_epi64(a.hi, n)};
-	}
-	/* the downward halvings' closed form, short of or past the power */
-	static TAVO_LANES_INLINE I iblend(M m, I a, I b)
-	{
-		return as_int(blend(m, as_double(a), as_double(b)));
 	}
 	/* the steps to the power of two, 0 from it */
 	static TAVO_LANES_INLINE I maskz_imov(M m, I a)

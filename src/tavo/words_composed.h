@@ -23,6 +23,14 @@ namespace tavo
 {
 
 template <class W> struct Composed_words {
+	/* the arguments of the lanes held, src (x = 1) in the others: the
+	 * set's load of the lanes held, 0 in the others, and a choice */
+	template <class D, class M>
+	static TAVO_LANES_INLINE D mask_loadu(D src, const M &m,
+	                                      const double *p)
+	{
+		return W::blend(m, src, W::maskz_loadu(m, p));
+	}
 	/* a from the lanes of m, src elsewhere: the jump's estimate */
 	template <class D, class M>
 	static TAVO_LANES_INLINE auto mask_mov(const D &src, const M &m,
@@ -72,6 +80,13 @@ template <class W> struct Composed_words {
 	                                       const I &b)
 	{
 		return m & W::ieq(a, b);
+	}
+	/* An integer choice on the bits, by the doubles' (the downward
+	 * halvings' closed form, short of or past the power; the clamps). */
+	template <class M, class I>
+	static TAVO_LANES_INLINE I iblend(const M &m, const I &a, const I &b)
+	{
+		return W::as_int(W::blend(m, W::as_double(a), W::as_double(b)));
 	}
 	/* The plan's clamps: a compare and a choice. */
 	template <class I>

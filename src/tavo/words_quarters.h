@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 /*
  * The words the sets that hold eight lanes as four 128-bit quarters and have
- * no masked loads or stores (NEON, VSX, z13) spell the same way from their
- * own: a quarter at a time, a masked load or store as one whole vector
+ * no masked loads or stores (SSE2, NEON, VSX, z13) spell the same way from
+ * their own: a quarter at a time, a masked load or store as one whole vector
  * when every lane is held and lane by lane otherwise (never touching memory
  * outside the mask), compress and expand through the lanes, the orders
  * below as the orders above with operands swapped (so as quiet or as
@@ -10,7 +10,10 @@
  * Quarter_words<ItsWords> and give, besides the words of the operations,
  * load_lane<l> and store_lane<l> (lane l of a word from or to p[l]); these
  * find them, and the set's loadu, storeu, set, iset, istore, ge, gt and
- * mask_bits, when the lanes' algorithm uses them.  Their types come from
+ * mask_bits, when the lanes' algorithm uses them (SSE2 gives its own masked
+ * loads and stores, compress, expand and orders instead: each quarter's
+ * held lanes by the instruction for those two lanes, and the orders quiet
+ * by cmpordpd).  Their types come from
  * the set's (deduced, or named in the bodies, which are instantiated only
  * where used).  The attributes are those of the words header included
  * before this one.

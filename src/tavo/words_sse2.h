@@ -59,14 +59,14 @@
 #define TAVO_LANES_PRAGMA(text) _Pragma(#text)
 #define TAVO_LANES_UNROLL(n) TAVO_LANES_PRAGMA(GCC unroll n)
 
-#include "words_composed.h"
+#include "words_quarters.h"
 /* The body of a word's lambda, inlined with the word. */
 #define TAVO_SSE2_LANE __attribute__((target("sse2"), always_inline))
 
 namespace tavo
 {
 
-struct Sse2Words : Composed_words<Sse2Words> {
+struct Sse2Words : Quarter_words<Sse2Words> {
 	struct D {
 		__m128d q[4]; /* eight doubles, two a vector */
 	};
@@ -123,16 +123,9 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	 * for their one divide a pass. */
 	static constexpr std::size_t vectors = 2, blind_vectors = 2;
 
-	/* A word's four vectors, one lambda call each (k is a constant once
-	 * inlined, so the vectors stay in registers). */
-	template <class F> static TAVO_LANES_INLINE D each_d(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
-	template <class F> static TAVO_LANES_INLINE I each_i(F f)
-	{
-		return {{f(0), f(1), f(2), f(3)}};
-	}
+	/* A mask's four vectors, one lambda call each, as deach and ieach
+	 * make a word's (k is a constant once inlined, so the vectors stay in
+	 * registers). */
 	template <class F> static TAVO_LANES_INLINE M each_m(F f)
 	{
 		return {{f(0), f(1), f(2), f(3)}};
@@ -155,17 +148,10 @@ struct Sse2Words : Composed_words<Sse2Words> {
 
 	/* Loads and stores; a masked load reads only the lanes of its mask
 	 * (the others 0, or src's), a masked store writes only those. */
-	/* estimates or arguments of eight lanes from an aligned buffer */
-	static TAVO_LANES_INLINE D load(const double *p)
-	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
-			return _mm_load_pd(p + 2 * k);
-		});
-	}
 	/* a block of arguments, or a packed list's roots */
 	static TAVO_LANES_INLINE D loadu(const double *p)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_loadu_pd(p + 2 * k);
 		});
 	}
@@ -191,20 +177,15 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		const unsigned b = mask_bits(m);
 		if (b == 0xff)
 			return loadu(p);
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return load_half(b >> 2 * k & 3, p + 2 * k);
 		});
 	}
-	/* the arguments of the lanes held, src (x = 1) in the others */
+	/* the arguments of the lanes held, src (x = 1) in the others, by the
+	 * halves above (not Quarter_words' lane by lane) */
 	static TAVO_LANES_INLINE D mask_loadu(D src, M m, const double *p)
 	{
 		return blend(m, src, maskz_loadu(m, p));
-	}
-	/* estimates of eight lanes to an aligned buffer, for their jobs */
-	static TAVO_LANES_INLINE void store(double *p, D v)
-	{
-		for (int k = 0; k < 4; ++k)
-			_mm_store_pd(p + 2 * k, v.q[k]);
 	}
 	/* the roots of a block, or arguments packed into a list */
 	static TAVO_LANES_INLINE void storeu(double *p, D v)
@@ -250,29 +231,24 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		const __m128d c = _mm_set1_pd(v);
 		return {{c, c, c, c}};
 	}
-	/* +0 in every lane */
-	static TAVO_LANES_INLINE D zero()
-	{
-		return set(0.0);
-	}
 	/* g - x/(g*g), g - a/g, and an unmasked pass's g - delta */
 	static TAVO_LANES_INLINE D sub(D a, D b)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_sub_pd(a.q[k], b.q[k]);
 		});
 	}
 	/* g*g, x times the first guess's factor, g*2^-52, (g - a/g)*0.5 */
 	static TAVO_LANES_INLINE D mul(D a, D b)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_mul_pd(a.q[k], b.q[k]);
 		});
 	}
 	/* x/(g*g) or a/g, the quotient of a pass */
 	static TAVO_LANES_INLINE D div(D a, D b)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_div_pd(a.q[k], b.q[k]);
 		});
 	}
@@ -281,7 +257,7 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	static TAVO_LANES_INLINE D abs(D a)
 	{
 		const __m128d sign = _mm_set1_pd(-0.0);
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_andnot_pd(sign, a.q[k]);
 		});
 	}
@@ -290,7 +266,7 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	/* g - delta of a pass, in the lanes still going (g > 0) */
 	static TAVO_LANES_INLINE D sub_where(M m, D a, D b)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_sub_pd(a.q[k], _mm_and_pd(b.q[k], m.q[k]));
 		});
 	}
@@ -298,7 +274,7 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	static TAVO_LANES_INLINE D third(D d)
 	{
 		const __m128d three = _mm_set1_pd(3.0);
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_div_pd(d.q[k], three);
 		});
 	}
@@ -316,14 +292,14 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	/* the first guess's factor, and 1 in the lanes that hold no element */
 	static TAVO_LANES_INLINE D blend(M m, D a, D b)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return choose(m.q[k], a.q[k], b.q[k]);
 		});
 	}
 	/* +0 for zeros and negatives, the argument back for the others */
 	static TAVO_LANES_INLINE D maskz_mov(M m, D a)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_and_pd(m.q[k], a.q[k]);
 		});
 	}
@@ -378,7 +354,7 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	static TAVO_LANES_INLINE D or_sign(D g, D v)
 	{
 		const __m128d sign = _mm_set1_pd(-0.0);
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_or_pd(g.q[k], _mm_and_pd(v.q[k], sign));
 		});
 	}
@@ -437,14 +413,14 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	/* the bit pattern of a double (bits) */
 	static TAVO_LANES_INLINE I as_int(D a)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_castpd_si128(a.q[k]);
 		});
 	}
 	/* the double of a bit pattern (from_bits) */
 	static TAVO_LANES_INLINE D as_double(I a)
 	{
-		return each_d([&](int k) TAVO_SSE2_LANE {
+		return deach([&](int k) TAVO_SSE2_LANE {
 			return _mm_castsi128_pd(a.q[k]);
 		});
 	}
@@ -456,16 +432,10 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		const __m128i c = _mm_set1_epi64x(v);
 		return {{c, c, c, c}};
 	}
-	/* 0 in every lane */
-	static TAVO_LANES_INLINE I izero()
-	{
-		const __m128i c = _mm_setzero_si128();
-		return {{c, c, c, c}};
-	}
 	/* eight counts or offsets from an aligned buffer */
 	static TAVO_LANES_INLINE I iload(const std::int64_t *p)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_load_si128(
 			    reinterpret_cast<const __m128i *>(p + 2 * k));
 		});
@@ -495,43 +465,31 @@ struct Sse2Words : Composed_words<Sse2Words> {
 		    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
 		return widen_u16(_mm_unpacklo_epi8(b, _mm_setzero_si128()));
 	}
-	/* The low byte of each lane of m to p[lane], one by one. */
-	/* the classes of the lanes taken */
-	static TAVO_LANES_INLINE void mask_store_bytes(std::uint8_t *p, M m,
-	                                               I v)
-	{
-		alignas(16) std::int64_t t[8];
-		istore(t, v);
-		for (unsigned b = mask_bits(m); b != 0; b &= b - 1) {
-			unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-			p[l] = static_cast<std::uint8_t>(t[l]);
-		}
-	}
 	/* sums of the fixed-point logarithms and exponents (paddq) */
 	static TAVO_LANES_INLINE I iadd(I a, I b)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_add_epi64(a.q[k], b.q[k]);
 		});
 	}
 	/* their differences; g - 1 on the bits (below) */
 	static TAVO_LANES_INLINE I isub(I a, I b)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_sub_epi64(a.q[k], b.q[k]);
 		});
 	}
 	/* a field of the bits */
 	static TAVO_LANES_INLINE I iand(I a, I b)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_and_si128(a.q[k], b.q[k]);
 		});
 	}
 	/* a bit set into the bits */
 	static TAVO_LANES_INLINE I ior(I a, I b)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_or_si128(a.q[k], b.q[k]);
 		});
 	}
@@ -539,33 +497,28 @@ struct Sse2Words : Composed_words<Sse2Words> {
 	/* v * M of the division by a small constant */
 	static TAVO_LANES_INLINE I mul_low32(I a, I b)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_mul_epu32(a.q[k], b.q[k]);
 		});
 	}
 	/* a field to its place in the bits */
 	template <unsigned n> static TAVO_LANES_INLINE I shl(I a)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_slli_epi64(a.q[k], n);
 		});
 	}
 	/* the exponent field, the fixed-point logarithm, a quotient's shift */
 	template <unsigned n> static TAVO_LANES_INLINE I shr(I a)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_srli_epi64(a.q[k], n);
 		});
-	}
-	/* the downward halvings' closed form, short of or past the power */
-	static TAVO_LANES_INLINE I iblend(M m, I a, I b)
-	{
-		return as_int(blend(m, as_double(a), as_double(b)));
 	}
 	/* the steps to the power of two, 0 from it */
 	static TAVO_LANES_INLINE I maskz_imov(M m, I a)
 	{
-		return each_i([&](int k) TAVO_SSE2_LANE {
+		return ieach([&](int k) TAVO_SSE2_LANE {
 			return _mm_and_si128(mi(m.q[k]), a.q[k]);
 		});
 	}
