@@ -66,8 +66,9 @@
  *       root[i] (so that in place it is still there for the frame); true
  *       when it took every element;
  *   zero_quotients(jobs, list, n)   rounding down, the passes of the n
- *       jobs listed whose quotient still underflows to zero, as
- *       zero_quotient_passes (plan.h) makes them.
+ *       jobs listed whose quotient still underflows to zero, as plan_blind
+ *       makes a job's (plan.cpp): while g - x/(g*g) is g, g - g/3, at most
+ *       bridge_passes.
  * Each is a function of the lanes (lanes_*.h), and lanes_kernel.h names
  * them.
  */

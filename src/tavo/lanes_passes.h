@@ -90,7 +90,7 @@ cube_full(Job *jobs, const std::uint16_t *order, std::size_t n)
 
 /*
  * Rounding down, the passes whose quotient underflows to zero left after a
- * run of them, as zero_quotient_passes (plan.h) makes them, for the n
+ * run of them, as plan_blind makes a job's (plan.cpp), for the n
  * jobs listed, `wide` lanes at a time: at most bridge_passes each, a job's
  * passes going on while g - x/(g*g) is g, each g - g/3 (W::third, the
  * divide's bits; g is below 2^1021, as (A) of third.h needs).  A lane that

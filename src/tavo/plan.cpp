@@ -59,29 +59,25 @@ bool Direction::down()
 	return down_ != 0;
 }
 
-void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
-                          std::uint16_t *on)
+namespace
 {
-	std::fill(on, on + n, std::uint16_t{1});
+
+/* Rounding down, the passes of a job whose quotient underflows to zero,
+ * made one by one, at most bridge_passes: while g - x/(g*g) is g, the pass
+ * g - g/3.  The stages make those left after a run the same way, in lanes
+ * (chunks.h: zero_quotients). */
+void zero_quotient_passes(Job &j)
+{
 	for (int k = 0; k < bridge_passes; ++k) {
-		bool any = false;
-		for (std::size_t i = 0; i < n; ++i) {
-			if (!on[i])
-				continue;
-			Job &j = jobs[list[i]];
-			double q = j.x / (j.g * j.g);
-			on[i] = j.g - q == j.g;
-			if (!on[i])
-				continue;
-			/* The pass, with g - q = g. */
-			j.g = j.g - j.g / 3.0;
-			TAVO_TRACE(full, 1, j.g);
-			any = true;
-		}
-		if (!any)
+		double q = j.x / (j.g * j.g);
+		if (j.g - q != j.g)
 			return;
+		j.g = j.g - j.g / 3.0;
+		TAVO_TRACE(full, 1, j.g);
 	}
 }
+
+} // namespace
 
 void plan_blind(Job &j, Direction &direction)
 {
@@ -117,9 +113,7 @@ void plan_blind(Job &j, Direction &direction)
 			/* When that leaves no run, the few such passes are made
 			 * here and the run planned after them. */
 			if (zero <= 0 && first) {
-				const std::uint16_t self = 0;
-				std::uint16_t on;
-				zero_quotient_passes(&j, &self, 1, &on);
+				zero_quotient_passes(j);
 				continue;
 			}
 			blind = std::min(blind, zero);

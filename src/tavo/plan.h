@@ -42,14 +42,6 @@ class Direction
  * first. */
 void plan_blind(Job &j, Direction &direction);
 
-/* Rounding down, the passes whose quotient underflows to zero left, made
- * one by one for the n jobs listed, in turn so that their divisions
- * overlap; `on` is scratch for n flags.  plan_blind makes them so for a job
- * whose run of them would be empty; those left after a run, the stages
- * make in lanes (chunks.h: zero_quotients). */
-void zero_quotient_passes(Job *jobs, const std::uint16_t *list, std::size_t n,
-                          std::uint16_t *on);
-
 /* The jobs among the m with blind passes to make, listed in `order` by
  * decreasing count; `scratch` holds 2 * m entries.  Returns how many. */
 std::size_t blind_order(const Job *jobs, std::size_t m, std::uint16_t *order,

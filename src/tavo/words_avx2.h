@@ -303,16 +303,11 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	 * its bits, an integer subtraction, then one multiply-add; d lies in
 	 * [2^-966, 2^1024), as (D) needs.  The multiplies are the blind
 	 * passes' bottleneck, on two pipes: (B)'s two a pass measured 1.2
-	 * cycles a vector on Zen 5. */
-	static TAVO_LANES_INLINE D third_positive(D d, bool rounding_down)
-	{
-		return third_positive_from(d, d, rounding_down);
-	}
-	/* The same with the scaled low part taken from e, d itself or,
-	 * rounding downward or toward zero, the double above it ((D) allows
-	 * either): a blind pass that divides the double below its estimate
-	 * then scales the estimate, side by side with the subtraction that
-	 * makes d, not after it (a chain of integer operations between the
+	 * cycles a vector on Zen 5.  The scaled low part is taken from e, d
+	 * itself or, rounding downward or toward zero, the double above it ((D)
+	 * allows either): a blind pass that divides the double below its
+	 * estimate then scales the estimate, side by side with the subtraction
+	 * that makes d, not after it (a chain of integer operations between the
 	 * floating-point ones measured 15 % slower). */
 	static TAVO_LANES_INLINE D third_positive_from(D d, D e,
 	                                               bool rounding_down)
@@ -516,12 +511,6 @@ struct Avx2Words : Composed_words<Avx2Words> {
 	{
 		return {_mm256_and_si256(a.lo, b.lo),
 		        _mm256_and_si256(a.hi, b.hi)};
-	}
-	/* a bit set into the bits */
-	static TAVO_LANES_INLINE I ior(I a, I b)
-	{
-		return {_mm256_or_si256(a.lo, b.lo),
-		        _mm256_or_si256(a.hi, b.hi)};
 	}
 	/* The low 32 bits of a and of b, multiplied into 64. */
 	/* v * M of the division by a small constant */

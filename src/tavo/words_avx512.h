@@ -328,11 +328,6 @@ struct Avx512Words {
 	{
 		return _mm512_and_si512(a, b);
 	}
-	/* a bit set into the bits */
-	static TAVO_LANES_INLINE I ior(I a, I b)
-	{
-		return _mm512_or_si512(a, b);
-	}
 	/* The low 32 bits of a and of b, multiplied into 64. */
 	/* v * M of the division by a small constant */
 	static TAVO_LANES_INLINE I mul_low32(I a, I b)

@@ -408,14 +408,6 @@ struct EmulatedWords {
 			r.v[i] = a.v[i] & b.v[i];
 		return r;
 	}
-	static TAVO_EMULATED_WORD I ior(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] | b.v[i];
-		return r;
-	}
 	/* The low 32 bits of a and of b, multiplied into 64. */
 	static TAVO_EMULATED_WORD I mul_low32(const I &a, const I &b)
 	{

@@ -420,13 +420,6 @@ struct NeonWords : Quarter_words<NeonWords> {
 			return vandq_s64(a.v[i], b.v[i]);
 		});
 	}
-	/* a bit set into the bits */
-	static TAVO_LANES_INLINE I ior(I a, I b)
-	{
-		return ieach([&](int i) __attribute__((always_inline)) {
-			return vorrq_s64(a.v[i], b.v[i]);
-		});
-	}
 	/* The low 32 bits of a and of b, multiplied into 64: each lane
 	 * narrowed to its low half (XTN), then UMULL. */
 	/* v * M of the division by a small constant */

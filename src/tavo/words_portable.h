@@ -426,14 +426,6 @@ struct PortableWords {
 			r.v[i] = a.v[i] & b.v[i];
 		return r;
 	}
-	static TAVO_PORTABLE_WORD I ior(const I &a, const I &b)
-	{
-		I r;
-		TAVO_PORTABLE_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] | b.v[i];
-		return r;
-	}
 	/* The low 32 bits of a and of b, multiplied into 64. */
 	static TAVO_PORTABLE_WORD I mul_low32(const I &a, const I &b)
 	{

@@ -486,13 +486,6 @@ struct Sse2Words : Quarter_words<Sse2Words> {
 			return _mm_and_si128(a.q[k], b.q[k]);
 		});
 	}
-	/* a bit set into the bits */
-	static TAVO_LANES_INLINE I ior(I a, I b)
-	{
-		return ieach([&](int k) TAVO_SSE2_LANE {
-			return _mm_or_si128(a.q[k], b.q[k]);
-		});
-	}
 	/* The low 32 bits of a and of b, multiplied into 64 (pmuludq). */
 	/* v * M of the division by a small constant */
 	static TAVO_LANES_INLINE I mul_low32(I a, I b)

@@ -431,13 +431,6 @@ struct VsxWords : Quarter_words<VsxWords> {
 			return vec_and(a.v[i], b.v[i]);
 		});
 	}
-	/* a bit set into the bits */
-	static TAVO_LANES_INLINE I ior(I a, I b)
-	{
-		return ieach([&](int i) __attribute__((always_inline)) {
-			return vec_or(a.v[i], b.v[i]);
-		});
-	}
 	/* The low 32 bits of a and of b, multiplied into 64.  In the words'
 	 * element order (little-endian) the low half of doubleword k is word
 	 * 2k, an even element, and vec_mule multiplies the even elements

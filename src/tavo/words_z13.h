@@ -463,12 +463,6 @@ struct Z13Words : Quarter_words<Z13Words> {
 		return ieach([&](int i)
 		                 TAVO_Z13_LAMBDA { return a.v[i] & b.v[i]; });
 	}
-	/* a bit set into the bits */
-	static TAVO_LANES_INLINE I ior(I a, I b)
-	{
-		return ieach([&](int i)
-		                 TAVO_Z13_LAMBDA { return a.v[i] | b.v[i]; });
-	}
 	/* The low 32 bits of a and of b, multiplied into 64.  Big-endian, the
 	 * low half of doubleword k is word 2k + 1, an odd element, and vmlof
 	 * multiplies the odd words, unsigned, into the doublewords. */
