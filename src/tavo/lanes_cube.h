@@ -77,13 +77,8 @@ TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
                                   const typename W::M *in, long least_class)
 {
 	int sure = least_class == 0 ? 2 : static_cast<int>(least_class) + 5;
-#ifdef TAVO_TRACED
-	sure += trace::extra_sure_passes();
-#endif
-	if (!sure_passes<W>(g, x, in, sure)) {
-		TAVO_TRACE(redo, 0, 0.0);
+	if (!sure_passes<W>(g, x, in, sure))
 		first_guesses<W>(x, in, 0.125, 8.0, g);
-	}
 }
 
 /* Vectors a group near 1 runs side by side: the words' near_one_vectors
@@ -132,14 +127,8 @@ TAVO_LANES_INLINE void near_one_sure(typename W::D *g, const typename W::D *x,
 		least = W::imin(least, W::as_int(x[k]));
 		most = W::imax(most, W::as_int(x[k]));
 	}
-	alignas(64) std::int64_t l[8], m[8];
-	W::istore(l, least);
-	W::istore(m, most);
-	std::int64_t lo = l[0], hi = m[0];
-	for (std::size_t i = 1; i < 8; ++i) {
-		lo = std::min(lo, l[i]);
-		hi = std::max(hi, m[i]);
-	}
+	const std::int64_t lo = least_lane<W>(least),
+	                   hi = greatest_lane<W>(most);
 	/* The exponent fields of the block's least and greatest magnitude,
 	 * which cube_near_one checked to lie in [near_one_low,
 	 * near_one_high]: entries 0 to 15 of the table, the last for
@@ -153,14 +142,8 @@ TAVO_LANES_INLINE void near_one_sure(typename W::D *g, const typename W::D *x,
 	for (std::int64_t e = (lo >> 52) + 1; e <= hi >> 52; ++e)
 		sure = std::min<int>(sure,
 		                     near_one_least_passes[e - first_binade]);
-	sure -= 1;
-#ifdef TAVO_TRACED
-	sure += trace::extra_sure_passes();
-#endif
-	if (!sure_passes<W, V>(g, x, all, sure)) {
-		TAVO_TRACE(redo, 0, 0.0);
+	if (!sure_passes<W, V>(g, x, all, sure - 1))
 		first_guesses<W, V>(x, all, 0.125, 8.0, g);
-	}
 }
 
 /* The passes of a block near 1, a group at a time. */

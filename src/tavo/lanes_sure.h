@@ -55,10 +55,15 @@ TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
 	}
 }
 
+/* The traced build may add passes to the `rounds` (to make them overshoot,
+ * as the work tests do), and traces the groups that start over. */
 template <class W, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
                                    const typename W::M *in, int rounds)
 {
+#ifdef TAVO_TRACED
+	rounds += trace::extra_sure_passes();
+#endif
 	typename W::D scale[V];
 	for (std::size_t k = 0; k < V; ++k)
 		scale[k] = W::blend(in[k], W::zero(), W::set(eps));
@@ -80,7 +85,26 @@ TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
 		else
 			sure_round<W, false, V>(g, x, scale, going);
 	}
-	return W::mask_bits(going) == 0xff;
+	if (W::mask_bits(going) == 0xff)
+		return true;
+	TAVO_TRACE(redo, 0, 0.0);
+	return false;
+}
+
+/* The least and the greatest of the eight lanes of v. */
+template <class W>
+TAVO_LANES_INLINE std::int64_t least_lane(const typename W::I &v)
+{
+	alignas(64) std::int64_t l[8];
+	W::istore(l, v);
+	return *std::min_element(l, l + 8);
+}
+template <class W>
+TAVO_LANES_INLINE std::int64_t greatest_lane(const typename W::I &v)
+{
+	alignas(64) std::int64_t l[8];
+	W::istore(l, v);
+	return *std::max_element(l, l + 8);
 }
 
 /* v / d for 0 <= v < 2^20 and d = 150, 225 or 450, as (v * M) >> 39 with
@@ -167,21 +191,10 @@ TAVO_LANES_INLINE bool far_sure_start(typename W::D *g, const typename W::D *x,
 	for (std::size_t k = 0; k < vectors<W>; ++k)
 		least = W::imin(least, W::iblend(going[k], W::iset(none),
 		                                 passes_class<W>(g[k], x[k])));
-	alignas(64) std::int64_t l[8];
-	W::istore(l, least);
-	std::int64_t c = l[0];
-	for (std::size_t i = 1; i < 8; ++i)
-		c = std::min(c, l[i]);
+	const std::int64_t c = least_lane<W>(least);
 	if (c == 0 || c == none)
 		return true;
-	int sure = static_cast<int>(c) + 5;
-#ifdef TAVO_TRACED
-	sure += trace::extra_sure_passes();
-#endif
-	if (sure_passes<W>(g, x, going, sure))
-		return true;
-	TAVO_TRACE(redo, 0, 0.0);
-	return false;
+	return sure_passes<W>(g, x, going, static_cast<int>(c) + 5);
 }
 
 } // namespace
