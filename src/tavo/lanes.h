@@ -132,6 +132,13 @@ template <class W, bool upward> struct By_sign : W {
 };
 template <class W> using Upward = By_sign<W, true>;
 template <class W> using Downward = By_sign<W, false>;
+/* Whether the words divide a positive d by 3 with no choice by sign
+ * (By_sign's third_above), for the untested passes after the first. */
+template <class W>
+inline constexpr bool has_third_above = requires(typename W::D d)
+{
+	W::third_above(d);
+};
 template <class W> struct Toward_zero : W {
 	static TAVO_LANES_INLINE typename W::D third(const typename W::D &d)
 	{

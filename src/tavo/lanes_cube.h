@@ -101,11 +101,7 @@ inline constexpr std::size_t near_one_vectors = [] {
  * as fast with it, SSE2 0.99, AVX2 to nearest 0.99).
  */
 template <class W>
-inline constexpr bool near_one_untested = requires(typename W::D d)
-{
-	W::third_above(d);
-}
-|| requires
+inline constexpr bool near_one_untested = has_third_above<W> || requires
 {
 	requires W::untested_starts;
 };

@@ -43,7 +43,7 @@ TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
 	TAVO_LANES_UNROLL(16)
 	for (std::size_t k = 0; k < V; ++k) {
 		typename W::D delta;
-		if constexpr (!first && requires { W::third_above(g[k]); })
+		if constexpr (!first && has_third_above<W>)
 			delta = W::third_above(
 			    W::sub(g[k], W::div(x[k], W::mul(g[k], g[k]))));
 		else
