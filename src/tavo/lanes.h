@@ -269,7 +269,7 @@ TAVO_LANES_INLINE void trace_round([[maybe_unused]] const typename W::M *lanes)
  * normal number (tiny arguments are scaled up), so g exceeds 2^-512 and
  * g * 2^-52 is a positive normal number, which +0 is below, with FTZ too.
  * A lane whose delta was a NaN holds g = NaN, for which the test is false
- * as well.  The update is g - dm, as W::sub_where makes it.
+ * as well.  The update is g - dm, a plain subtraction.
  *
  * The square root's pass takes d = g - x/g and the update g - d * 0.5 in
  * one multiply-add, fnmadd(dm, 0.5, g), and the stop test

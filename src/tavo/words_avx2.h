@@ -237,15 +237,23 @@ struct Avx2Words : Composed_words<Avx2Words> {
 		return {_mm256_andnot_pd(sign, a.lo),
 		        _mm256_andnot_pd(sign, a.hi)};
 	}
-	/* a - b in the lanes of m, a elsewhere, for a nonzero a: a - (b & m),
-	 * since a - (+0) is a, exactly and with no flag, in every mode (the
-	 * mask needs no register of its own for the blend, and the loops that
-	 * carry it keep their vectors in registers). */
-	/* g - delta of a pass, in the lanes still going (g > 0) */
+	/* a - b in the lanes of m, a elsewhere, for a nonzero a and a finite
+	 * b in every lane: fma(f, b, a) with f = m & -1, -1 in the lanes of m
+	 * and +0 in the others.  -1 * b is exact, so there the fma rounds
+	 * a - b once, as the subtraction does, with the same flags; elsewhere
+	 * 0 * b is a zero and a + (+-0) is a, exactly and with no flag, in
+	 * every mode.  One operation a vector once f is made, which a loop
+	 * that holds m fixed does outside it, where a - (b & m) took two
+	 * (the blind passes' last vector: 1.02 to 1.06 times as fast on
+	 * [1e-300, 1e300], Zen 5). */
+	/* g - p/3 of a blind pass, in the lanes still making one (g and p/3
+	 * normal) */
 	static TAVO_LANES_INLINE D sub_where(M m, D a, D b)
 	{
-		return {_mm256_sub_pd(a.lo, _mm256_and_pd(b.lo, m.lo)),
-		        _mm256_sub_pd(a.hi, _mm256_and_pd(b.hi, m.hi))};
+		const __m256d minus = _mm256_set1_pd(-1.0);
+		return {
+		    _mm256_fmadd_pd(_mm256_and_pd(m.lo, minus), b.lo, a.lo),
+		    _mm256_fmadd_pd(_mm256_and_pd(m.hi, minus), b.hi, a.hi)};
 	}
 
 	/* d / 3 as the divide rounds it, by (A) of third.h: every pass's d
