@@ -36,18 +36,28 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// The ISAs of the other libraries' vector functions, on their declarations
+// as on the functions here that call them.  This file is built for baseline
+// x86-64, where a __m256d or __m512d argument passes in memory, and in
+// registers only with AVX or AVX-512 F on: clang rejects a call where the
+// caller has the feature and the callee's declaration not (or the other way
+// round), as the two would disagree on where the vector goes; GCC lets it
+// pass.  The callers run only where the processor has the ISA
+// (vector_libraries).
+#define TAVO_BENCH_AVX2 __attribute__((target("avx2,fma")))
+#define TAVO_BENCH_AVX512 __attribute__((target("avx512f")))
 // glibc's vector cube roots (libmvec.so.1, GLIBC_2.35): 4 lanes of AVX2, 8
 // of AVX-512.
-extern "C" __m256d _ZGVdN4v_cbrt(__m256d);
-extern "C" __m512d _ZGVeN8v_cbrt(__m512d);
+extern "C" TAVO_BENCH_AVX2 __m256d _ZGVdN4v_cbrt(__m256d);
+extern "C" TAVO_BENCH_AVX512 __m512d _ZGVeN8v_cbrt(__m512d);
 #endif
 #if defined(__x86_64__) && defined(TAVO_BENCH_SLEEF)
 // SLEEF's, 1-ulp cube roots and correctly rounded square roots (sleef.h
 // declares them only for a translation unit compiled for those ISAs).
-extern "C" __m256d Sleef_cbrtd4_u10avx2(__m256d);
-extern "C" __m512d Sleef_cbrtd8_u10avx512f(__m512d);
-extern "C" __m256d Sleef_sqrtd4_u05avx2(__m256d);
-extern "C" __m512d Sleef_sqrtd8_u05avx512f(__m512d);
+extern "C" TAVO_BENCH_AVX2 __m256d Sleef_cbrtd4_u10avx2(__m256d);
+extern "C" TAVO_BENCH_AVX512 __m512d Sleef_cbrtd8_u10avx512f(__m512d);
+extern "C" TAVO_BENCH_AVX2 __m256d Sleef_sqrtd4_u05avx2(__m256d);
+extern "C" TAVO_BENCH_AVX512 __m512d Sleef_sqrtd8_u05avx512f(__m512d);
 #endif
 
 namespace
@@ -193,35 +203,29 @@ void vector_loop(benchmark::State &state, VectorFn fn, std::size_t lanes,
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,fma"))) void mvec_cbrt4(const double *in,
-                                                    double *out)
+TAVO_BENCH_AVX2 void mvec_cbrt4(const double *in, double *out)
 {
 	_mm256_storeu_pd(out, _ZGVdN4v_cbrt(_mm256_loadu_pd(in)));
 }
-__attribute__((target("avx512f"))) void mvec_cbrt8(const double *in,
-                                                   double *out)
+TAVO_BENCH_AVX512 void mvec_cbrt8(const double *in, double *out)
 {
 	_mm512_storeu_pd(out, _ZGVeN8v_cbrt(_mm512_loadu_pd(in)));
 }
 #endif
 #if defined(__x86_64__) && defined(TAVO_BENCH_SLEEF)
-__attribute__((target("avx2,fma"))) void sleef_cbrt4(const double *in,
-                                                     double *out)
+TAVO_BENCH_AVX2 void sleef_cbrt4(const double *in, double *out)
 {
 	_mm256_storeu_pd(out, Sleef_cbrtd4_u10avx2(_mm256_loadu_pd(in)));
 }
-__attribute__((target("avx512f"))) void sleef_cbrt8(const double *in,
-                                                    double *out)
+TAVO_BENCH_AVX512 void sleef_cbrt8(const double *in, double *out)
 {
 	_mm512_storeu_pd(out, Sleef_cbrtd8_u10avx512f(_mm512_loadu_pd(in)));
 }
-__attribute__((target("avx2,fma"))) void sleef_sqrt4(const double *in,
-                                                     double *out)
+TAVO_BENCH_AVX2 void sleef_sqrt4(const double *in, double *out)
 {
 	_mm256_storeu_pd(out, Sleef_sqrtd4_u05avx2(_mm256_loadu_pd(in)));
 }
-__attribute__((target("avx512f"))) void sleef_sqrt8(const double *in,
-                                                    double *out)
+TAVO_BENCH_AVX512 void sleef_sqrt8(const double *in, double *out)
 {
 	_mm512_storeu_pd(out, Sleef_sqrtd8_u05avx512f(_mm512_loadu_pd(in)));
 }

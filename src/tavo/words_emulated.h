@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
 /*
  * The emulated words: the words of words_avx512.h in plain C++, on eight
- * lanes (a vector is eight doubles or eight 64-bit integers, a mask eight
- * bits), so that the lanes' algorithm (lanes.h and the files beside it)
- * runs, and is tested, on every machine, within the stack bounds of the
- * shipped kernels.  Each lane of a floating-point word is the one IEEE
- * operation of the scalar code, in the caller's rounding mode; its division by
- * 3 is the divide, d / 3.0, the operation of cbrt_pass itself.  A masked word
- * computes only the lanes of its mask, as AVX-512 raises nothing for the
- * others; the comparisons are the quiet ones (invalid only for a signalling
- * NaN, as AVX-512's _OQ predicates).  No instruction set, no environment.
+ * lanes (words_plain.h, which holds the words the portable words share),
+ * so that the lanes' algorithm (lanes.h and the files beside it) runs, and
+ * is tested, on every machine, within the stack bounds of the shipped
+ * kernels.  What they keep of their own is what makes them AVX-512's: its
+ * groups, so that its paths run here, and a masked word that computes only
+ * the lanes of its mask, comparisons and stores too, as AVX-512 raises
+ * nothing for the others and its _OQ predicates are quiet.
  */
 #ifndef TAVO_WORDS_EMULATED_H
 #define TAVO_WORDS_EMULATED_H
 
-#include "iteration.h"
+#include "words_plain.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,17 +22,12 @@
 #endif
 
 /* No instruction set of their own.  The words are forced inline and each
- * one's loop over the lanes is unrolled whole, so that a word is its eight
- * operations on values the compiler may keep in registers: left to the
- * compiler, a word's result and operands were eight doubles in the frame of
- * whichever lanes' function ran it, and the stack bounds of the arrays
- * (4 KB up to 64 elements, 20 KB for any) did not hold (4320 bytes for 33
- * square roots at -O2, GCC 12; 3576 with the words so).  The lanes'
- * functions themselves are left to the compiler to inline or not: forced
- * inline, as the AVX-512 words have them, they saved 0.5 KB more of the
- * short arrays' square roots and doubled this file's compile time (15 s
- * under the sanitizers, 7 s at -O2, against 8 s and 4 s), for a kernel
- * that is not shipped and whose speed promises nothing. */
+ * one's loop over the lanes is unrolled whole, as words_plain.h says why.
+ * The lanes' functions themselves are left to the compiler to inline or
+ * not: forced inline, as the AVX-512 words have them, they saved 0.5 KB more
+ * of the short arrays' square roots and doubled this file's compile time
+ * (15 s under the sanitizers, 7 s at -O2, against 8 s and 4 s), for a
+ * kernel that is not shipped and whose speed promises nothing. */
 #define TAVO_LANES
 #define TAVO_LANES_INLINE inline
 #define TAVO_EMULATED_WORD inline __attribute__((always_inline))
@@ -49,190 +41,12 @@
 namespace tavo
 {
 
-struct EmulatedWords {
-	struct D {
-		double v[8];
-	};
-	struct I {
-		std::int64_t v[8];
-	};
-	using M = std::uint8_t;
-	static constexpr int lanes = 8;
-	/* Plain C++: runs everywhere.  Its division by 3 is the divide
-	 * itself, so it defines no thirds_from: nothing for the kernel test
-	 * of divisions to check. */
-	static bool runs_here()
-	{
-		return true;
-	}
+struct EmulatedWords : Plain_words<EmulatedWords> {
 	/* The groups of the AVX-512 words, so that their paths run here. */
 	static constexpr std::size_t vectors = 8, blind_vectors = 16;
 
-	static TAVO_EMULATED_WORD bool on(M m, int i)
-	{
-		return (m >> i & 1) != 0;
-	}
-	static TAVO_EMULATED_WORD std::uint64_t u(std::int64_t a)
-	{
-		return static_cast<std::uint64_t>(a);
-	}
-	static TAVO_EMULATED_WORD std::int64_t s(std::uint64_t a)
-	{
-		return static_cast<std::int64_t>(a);
-	}
-
-	/* Loads and stores; a masked load reads only the lanes of its mask
-	 * (the others 0, or src's), a masked store writes only those. */
-	static TAVO_EMULATED_WORD D load(const double *p)
-	{
-		return loadu(p);
-	}
-	static TAVO_EMULATED_WORD D loadu(const double *p)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD D maskz_loadu(M m, const double *p)
-	{
-		return mask_loadu(zero(), m, p);
-	}
-	static TAVO_EMULATED_WORD D mask_loadu(const D &src, M m,
-	                                       const double *p)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? p[i] : src.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD void store(double *p, const D &v)
-	{
-		storeu(p, v);
-	}
-	static TAVO_EMULATED_WORD void storeu(double *p, const D &v)
-	{
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			p[i] = v.v[i];
-	}
-	static TAVO_EMULATED_WORD void mask_storeu(double *p, M m, const D &v)
-	{
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			if (on(m, i))
-				p[i] = v.v[i];
-	}
-
-	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
-	static TAVO_EMULATED_WORD D set(double a)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a;
-		return r;
-	}
-	static TAVO_EMULATED_WORD D zero()
-	{
-		return set(0.0);
-	}
-	static TAVO_EMULATED_WORD D sub(const D &a, const D &b)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] - b.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD D mul(const D &a, const D &b)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] * b.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD D div(const D &a, const D &b)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] / b.v[i];
-		return r;
-	}
-	/* |a| by clearing the sign bit, as another_pass takes it. */
-	static TAVO_EMULATED_WORD D abs(const D &a)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = __builtin_fabs(a.v[i]);
-		return r;
-	}
-	/* a - b in the lanes of m, a elsewhere, computed there only. */
-	static TAVO_EMULATED_WORD D sub_where(M m, const D &a, const D &b)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] - b.v[i] : a.v[i];
-		return r;
-	}
-	/* a * b in the lanes of m, src's elsewhere, computed there only. */
-	static TAVO_EMULATED_WORD D mask_mul(const D &src, M m, const D &a,
-	                                     const D &b)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] * b.v[i] : src.v[i];
-		return r;
-	}
-	/* d / 3: the divide of cbrt_pass itself. */
-	static TAVO_EMULATED_WORD D third(const D &d)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = d.v[i] / 3.0;
-		return r;
-	}
-	/* The divide in every mode: no division of its own to nearest. */
-	static constexpr bool has_third_nearest = false;
-	/* The same for a blind pass's positive d, whatever the direction. */
-	static TAVO_EMULATED_WORD D third_positive(const D &d, bool)
-	{
-		return third(d);
-	}
-
-	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
-	 * a); from a (else src); from a (else 0). */
-	static TAVO_EMULATED_WORD D blend(M m, const D &a, const D &b)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? b.v[i] : a.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD D mask_mov(const D &src, M m, const D &a)
-	{
-		return blend(m, src, a);
-	}
-	static TAVO_EMULATED_WORD D maskz_mov(M m, const D &a)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] : 0.0;
-		return r;
-	}
 	/* The lanes of m packed to p[0], p[1], ... (8 doubles written, the
-	 * rest 0); and back: p[0], p[1], ... stored to the lanes of m, nothing
-	 * written to the others. */
+	 * rest 0), as AVX-512's compress into a zeroed vector and its store. */
 	static TAVO_EMULATED_WORD void compress_storeu(double *p, M m,
 	                                               const D &a)
 	{
@@ -244,29 +58,9 @@ struct EmulatedWords {
 				r.v[j++] = a.v[i];
 		storeu(p, r);
 	}
-	static TAVO_EMULATED_WORD void expand_storeu(double *p, M m,
-	                                             const double *packed)
-	{
-		int j = 0;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			if (on(m, i))
-				p[i] = packed[j++];
-	}
-	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
-	static TAVO_EMULATED_WORD D or_sign(const D &g, const D &v)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] =
-			    from_bits(bits(g.v[i]) |
-			              (bits(v.v[i]) & 0x8000000000000000u));
-		return r;
-	}
 
-	/* Quiet comparisons, a bit a lane (false for a NaN); the masked ones
-	 * compare only in m, false outside it. */
+	/* The bits of the lanes of m where f(lane): the comparisons' mask,
+	 * each lane compared only in m, as AVX-512's masked compares. */
 	template <class F> static TAVO_EMULATED_WORD M where(M m, F f)
 	{
 		unsigned r = 0;
@@ -276,106 +70,9 @@ struct EmulatedWords {
 				r |= 1u << i;
 		return static_cast<M>(r);
 	}
-	static TAVO_EMULATED_WORD M ge(const D &a, const D &b)
-	{
-		return mask_ge(0xff, a, b);
-	}
-	static TAVO_EMULATED_WORD M gt(const D &a, const D &b)
-	{
-		return where(
-		    0xff, [&](int i) __attribute__((always_inline)) {
-			    return __builtin_isgreater(a.v[i], b.v[i]);
-		    });
-	}
-	static TAVO_EMULATED_WORD M le(const D &a, const D &b)
-	{
-		return mask_le(0xff, a, b);
-	}
-	static TAVO_EMULATED_WORD M lt(const D &a, const D &b)
-	{
-		return where(
-		    0xff, [&](int i) __attribute__((always_inline)) {
-			    return __builtin_isless(a.v[i], b.v[i]);
-		    });
-	}
-	static TAVO_EMULATED_WORD M mask_ge(M m, const D &a, const D &b)
-	{
-		return where(
-		    m, [&](int i) __attribute__((always_inline)) {
-			    return __builtin_isgreaterequal(a.v[i], b.v[i]);
-		    });
-	}
-	static TAVO_EMULATED_WORD M mask_le(M m, const D &a, const D &b)
-	{
-		return where(
-		    m, [&](int i) __attribute__((always_inline)) {
-			    return __builtin_islessequal(a.v[i], b.v[i]);
-		    });
-	}
-	static TAVO_EMULATED_WORD M mask_eq(M m, const D &a, const D &b)
-	{
-		/* == is the quiet equality. */
-		return where(
-		    m, [&](int i) __attribute__((always_inline)) {
-			    return a.v[i] == b.v[i];
-		    });
-	}
 
-	/* The bits of a double and back. */
-	static TAVO_EMULATED_WORD I as_int(const D &a)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(bits(a.v[i]));
-		return r;
-	}
-	static TAVO_EMULATED_WORD D as_double(const I &a)
-	{
-		D r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = from_bits(u(a.v[i]));
-		return r;
-	}
-
-	/* 64-bit integers, modulo 2^64, compared signed. */
-	static TAVO_EMULATED_WORD I iset(std::int64_t a)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a;
-		return r;
-	}
-	static TAVO_EMULATED_WORD I izero()
-	{
-		return iset(0);
-	}
-	static TAVO_EMULATED_WORD I iload(const std::int64_t *p)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD void istore(std::int64_t *p, const I &a)
-	{
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			p[i] = a.v[i];
-	}
-	/* Eight bytes, or eight 16-bit integers, each widened to its lane. */
-	static TAVO_EMULATED_WORD I load_u8(const std::uint8_t *p)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
-	}
-	/* The low byte of each lane of m to p[lane]. */
+	/* The low byte of each lane of m to p[lane], the others' bytes not
+	 * written, as AVX-512's masked narrowing store. */
 	static TAVO_EMULATED_WORD void mask_store_bytes(std::uint8_t *p, M m,
 	                                                const I &a)
 	{
@@ -383,160 +80,6 @@ struct EmulatedWords {
 		for (int i = 0; i < 8; ++i)
 			if (on(m, i))
 				p[i] = static_cast<std::uint8_t>(a.v[i]);
-	}
-	static TAVO_EMULATED_WORD I iadd(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) + u(b.v[i]));
-		return r;
-	}
-	static TAVO_EMULATED_WORD I isub(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) - u(b.v[i]));
-		return r;
-	}
-	static TAVO_EMULATED_WORD I iand(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] & b.v[i];
-		return r;
-	}
-	/* The low 32 bits of a and of b, multiplied into 64. */
-	static TAVO_EMULATED_WORD I mul_low32(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s((u(a.v[i]) & 0xffffffffu) *
-			           (u(b.v[i]) & 0xffffffffu));
-		return r;
-	}
-	template <unsigned n> static TAVO_EMULATED_WORD I shl(const I &a)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) << n);
-		return r;
-	}
-	template <unsigned n> static TAVO_EMULATED_WORD I shr(const I &a)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) >> n);
-		return r;
-	}
-	template <unsigned n>
-	static TAVO_EMULATED_WORD I maskz_shr(M m, const I &a)
-	{
-		return maskz_imov(m, shr<n>(a));
-	}
-	static TAVO_EMULATED_WORD I imax(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD I imin(const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] < b.v[i] ? a.v[i] : b.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD I mask_imin(const I &src, M m, const I &a,
-	                                      const I &b)
-	{
-		return iblend(m, src, imin(a, b));
-	}
-	static TAVO_EMULATED_WORD I maskz_imin(M m, const I &a, const I &b)
-	{
-		return iblend(m, izero(), imin(a, b));
-	}
-	static TAVO_EMULATED_WORD I mask_iadd(const I &src, M m, const I &a,
-	                                      const I &b)
-	{
-		return iblend(m, src, iadd(a, b));
-	}
-	static TAVO_EMULATED_WORD I iblend(M m, const I &a, const I &b)
-	{
-		I r;
-		TAVO_EMULATED_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? b.v[i] : a.v[i];
-		return r;
-	}
-	static TAVO_EMULATED_WORD I mask_imov(const I &src, M m, const I &a)
-	{
-		return iblend(m, src, a);
-	}
-	static TAVO_EMULATED_WORD I maskz_imov(M m, const I &a)
-	{
-		return iblend(m, izero(), a);
-	}
-	static TAVO_EMULATED_WORD M igt(const I &a, const I &b)
-	{
-		return mask_igt(0xff, a, b);
-	}
-	static TAVO_EMULATED_WORD M ilt(const I &a, const I &b)
-	{
-		return mask_igt(0xff, b, a);
-	}
-	static TAVO_EMULATED_WORD M ieq(const I &a, const I &b)
-	{
-		return mask_ieq(0xff, a, b);
-	}
-	static TAVO_EMULATED_WORD M mask_igt(M m, const I &a, const I &b)
-	{
-		return where(
-		    m, [&](int i) __attribute__((always_inline)) {
-			    return a.v[i] > b.v[i];
-		    });
-	}
-	static TAVO_EMULATED_WORD M mask_ieq(M m, const I &a, const I &b)
-	{
-		return where(
-		    m, [&](int i) __attribute__((always_inline)) {
-			    return a.v[i] == b.v[i];
-		    });
-	}
-
-	/* A mask and its bits: the lanes of the low eight bits of b; the
-	 * lowest n lanes (n <= 8); the bits of m; whether any lane is held. */
-	static TAVO_EMULATED_WORD M mask_of(unsigned b)
-	{
-		return static_cast<M>(b);
-	}
-	static TAVO_EMULATED_WORD M first(unsigned n)
-	{
-		return static_cast<M>((1u << n) - 1);
-	}
-	static TAVO_EMULATED_WORD unsigned mask_bits(M m)
-	{
-		return m;
-	}
-	static TAVO_EMULATED_WORD bool any(M m)
-	{
-		return m != 0;
-	}
-
-	/* The lanes a mask holds, in a few shifts and adds (no call). */
-	static TAVO_EMULATED_WORD int popcount(M m)
-	{
-		unsigned c = m - (m >> 1 & 0x55u);
-		c = (c & 0x33u) + (c >> 2 & 0x33u);
-		return static_cast<int>((c + (c >> 4)) & 0x0fu);
 	}
 };
 
