@@ -310,7 +310,10 @@ TEST_P(KernelWork, SquareRootGroupsEndTogether)
 // too, each counts its untested passes from the binades its magnitudes
 // span: blocks each within one binade hold every binade's count to the
 // iteration; the portable kernel's groups near 1 start so, and the AVX2
-// kernel's rounding upward or downward, the others' not (slower so).
+// kernel's rounding upward or downward, the others' not (slower so).  And
+// the passes made untested are the most of them on [1e-6, 1e6]: a group
+// that counted them from a class below its lanes' would still give the
+// bits, only slower.
 TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 {
 	std::vector<double> near = log_uniform(0x1p-5, 0x1p10, 4096, 43, true);
@@ -334,14 +337,20 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 		binades[b] = std::ldexp(0x1.6a09e667f3bcbp+0, e);
 		binades[b + 1] = -std::ldexp(0x1.6a09e667f3bcdp+0, e);
 	}
-	/* the corpora, and whether they make groups start over when made to
+	/* the corpora, whether they make groups start over when made to
 	 * overshoot whatever the kernel (the binades' blocks only where they
-	 * start untested) */
-	const std::pair<std::vector<double>, bool> corpora[] = {
-	    {log_uniform(1e-6, 1e6, 4096, 41, true), true},
-	    {near, true},
-	    {binades, false}};
-	for (const auto &[args, redone] : corpora)
+	 * start untested), and the least share of their passes made untested
+	 * (on [1e-6, 1e6] 0.73 to 0.85 of them, from each group's least
+	 * class; a group of 64 lanes that took class 0 would make 0.13, one
+	 * that counted a pass fewer 0.67) */
+	const struct {
+		std::vector<double> args;
+		bool redone;
+		double least_untested;
+	} corpora[] = {{log_uniform(1e-6, 1e6, 4096, 41, true), true, 0.7},
+	               {near, true, 0.0},
+	               {binades, false, 0.0}};
+	for (const auto &[args, redone, least_untested] : corpora)
 		in_every_mode([&](const Mode &m) {
 			long needed = 0;
 			for (double a : args)
@@ -354,6 +363,13 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 			EXPECT_EQ(tavo_trace::count(Kind::full), 0) << k->name;
 			EXPECT_EQ(in_lanes, needed) << k->name;
 			EXPECT_EQ(tavo_trace::count(Kind::redo), 0) << k->name;
+			long untested = 0;
+			for (const tavo_trace::Step &s : tavo_trace::steps)
+				untested +=
+				    s.kind == Kind::untested ? s.passes : 0;
+			EXPECT_GE(untested, least_untested * needed)
+			    << k->name << ": " << untested
+			    << " passes untested of " << needed;
 			tavo_trace::extra_sure_passes = 12;
 			const auto out = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_sure_passes = 0;

@@ -51,7 +51,9 @@
  * the full passes (lockstep, twice); one round of a group's full passes in
  * lanes, n lanes making a pass, value the lanes of its group (round); a group
  * of lanes started over because a pass it made with no stop test was some
- * lane's last (redo); a block near 1 taken whole (near_one); which kernel a
+ * lane's last (redo); the passes a group makes with no stop test, n the
+ * passes of its lanes holding elements, value the passes each makes
+ * (untested); a block near 1 taken whole (near_one); which kernel a
  * call takes, n its place in the list (kernel); the passes planned for a job's
  * blind run, before the run, value its estimate (blind); and n far jobs whose
  * first pass a kernel made in lanes (first_in_lanes).  The library defines it
@@ -68,6 +70,7 @@ enum class Kind {
 	lockstep,
 	round,
 	redo,
+	untested,
 	near_one,
 	kernel,
 	blind,

@@ -63,6 +63,10 @@ TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
 {
 #ifdef TAVO_TRACED
 	rounds += trace::extra_sure_passes();
+	long held = 0;
+	for (std::size_t k = 0; k < V; ++k)
+		held += W::popcount(in[k]);
+	TAVO_TRACE(untested, rounds * held, static_cast<double>(rounds));
 #endif
 	typename W::D scale[V];
 	for (std::size_t k = 0; k < V; ++k)
