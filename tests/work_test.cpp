@@ -339,18 +339,26 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 	}
 	/* the corpora, whether they make groups start over when made to
 	 * overshoot whatever the kernel (the binades' blocks only where they
-	 * start untested), and the least share of their passes made untested
-	 * (on [1e-6, 1e6] 0.73 to 0.85 of them, from each group's least
-	 * class; a group of 64 lanes that took class 0 would make 0.13, one
-	 * that counted a pass fewer 0.67) */
+	 * start untested), and whether the share of the passes made untested
+	 * is held (on [1e-6, 1e6]) */
 	const struct {
 		std::vector<double> args;
-		bool redone;
-		double least_untested;
-	} corpora[] = {{log_uniform(1e-6, 1e6, 4096, 41, true), true, 0.7},
-	               {near, true, 0.0},
-	               {binades, false, 0.0}};
-	for (const auto &[args, redone, least_untested] : corpora)
+		bool redone, share;
+	} corpora[] = {{log_uniform(1e-6, 1e6, 4096, 41, true), true, true},
+	               {near, true, false},
+	               {binades, false, false}};
+	/* That share on [1e-6, 1e6], the same whatever the instruction set
+	 * for groups of as many lanes: 0.731 for groups of 64 (AVX-512,
+	 * emulated), 0.800 of 32 (AVX2), 0.835 of 16 (SSE2, NEON, VSX, z13),
+	 * 0.852 of 8 (portable); groups that counted their passes from class
+	 * 0 make 0.12, from a class below their least 0.68 with 64 lanes, a
+	 * pass fewer 0.68 to 0.80.  The least held, a little below each. */
+	const std::string name = k->name;
+	const double least_share = name == "avx512" || name == "emulated" ? 0.72
+	                           : name == "avx2"                       ? 0.79
+	                           : name == "portable"                   ? 0.84
+	                                                : 0.82;
+	for (const auto &[args, redone, share] : corpora)
 		in_every_mode([&](const Mode &m) {
 			long needed = 0;
 			for (double a : args)
@@ -367,9 +375,13 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 			for (const tavo_trace::Step &s : tavo_trace::steps)
 				untested +=
 				    s.kind == Kind::untested ? s.passes : 0;
-			EXPECT_GE(untested, least_untested * needed)
-			    << k->name << ": " << untested
-			    << " passes untested of " << needed;
+			if (share) {
+				EXPECT_GE(static_cast<double>(untested),
+				          least_share *
+				              static_cast<double>(needed))
+				    << k->name << ": " << untested
+				    << " passes untested of " << needed;
+			}
 			tavo_trace::extra_sure_passes = 12;
 			const auto out = traced(tavo::cube_roots, *k, args);
 			tavo_trace::extra_sure_passes = 0;

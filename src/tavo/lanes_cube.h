@@ -218,10 +218,11 @@ mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
 		}
 		/* The group's first lane has its least class: the last class
 		 * that starts at or before it, found from the last group's
-		 * (the groups take the list in order) in a step or none, where
-		 * a search down from the last class took up to 31 steps a
-		 * group, ending at a step that varies (1.00 to 1.03 times as
-		 * fast on [1e-6, 1e6], every kernel). */
+		 * (the groups take the list in order), a step for each class
+		 * it moves up (at most 31 steps over the whole list), where a
+		 * search down from the last class took up to 31 steps a group,
+		 * ending at a step that varies (1.00 to 1.03 times as fast on
+		 * [1e-6, 1e6], every kernel). */
 		while (c + 1 < mid_classes && class_start[c + 1] <= first)
 			++c;
 		sure_start<W>(g, x, in, c);

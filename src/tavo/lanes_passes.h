@@ -152,7 +152,8 @@ blind_third(const typename W::D &p, const typename W::D &e, bool rounding_down)
  * lanes' counts, from the least, with the lanes of a larger count making
  * the stretch and the others keeping their estimates (the arithmetic runs
  * in every lane, on estimates that stay normal, above 2^-1000, as a run
- * leaves them).  A stretch's mask is fixed, so nothing but the passes runs
+ * leaves them, so that p/3 is finite in every lane, as W::sub_where may
+ * need).  A stretch's mask is fixed, so nothing but the passes runs
  * in its loop, on vectors that stay in registers (`live` is a constant and
  * the loop over them unrolls whole; a copy of them in the frame took
  * 0.8 KB of stack and gained nothing).  p(g), the double below g for a lane

@@ -56,7 +56,8 @@ TAVO_LANES_INLINE void sure_round(typename W::D *g, const typename W::D *x,
 }
 
 /* The traced build may add passes to the `rounds` (to make them overshoot,
- * as the work tests do), and traces the groups that start over. */
+ * as the work tests do), and traces the passes made untested and the
+ * groups that start over. */
 template <class W, std::size_t V = vectors<W>>
 TAVO_LANES_INLINE bool sure_passes(typename W::D *g, const typename W::D *x,
                                    const typename W::M *in, int rounds)

@@ -5,9 +5,11 @@
  * so that the lanes' algorithm (lanes.h and the files beside it) runs, and
  * is tested, on every machine, within the stack bounds of the shipped
  * kernels.  What they keep of their own is what makes them AVX-512's: its
- * groups, so that its paths run here, and a masked word that computes only
- * the lanes of its mask, comparisons and stores too, as AVX-512 raises
- * nothing for the others and its _OQ predicates are quiet.
+ * groups, so that its paths run here, and comparisons, byte stores and a
+ * compress that touch only the lanes of their mask (the compress into a
+ * zeroed vector), as AVX-512 raises nothing for the others and its _OQ
+ * predicates are quiet; the masked arithmetic words, which compute only
+ * the lanes of their mask, the plain words share.
  */
 #ifndef TAVO_WORDS_EMULATED_H
 #define TAVO_WORDS_EMULATED_H
