@@ -192,15 +192,23 @@ template <class W> struct Plain_words {
 		return W::third(d);
 	}
 
-	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
-	 * a); from a (else src); from a (else 0). */
-	static TAVO_PLAIN_WORD D blend(M m, const D &a, const D &b)
+	/* The lanes of m from b, the others from a, bit for bit: the
+	 * doubles' choice and the integers' alike. */
+	template <class V>
+	static TAVO_PLAIN_WORD V choose(M m, const V &a, const V &b)
 	{
-		D r;
+		V r;
 		TAVO_PLAIN_LANES
 		for (int i = 0; i < 8; ++i)
 			r.v[i] = on(m, i) ? b.v[i] : a.v[i];
 		return r;
+	}
+
+	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
+	 * a); from a (else src); from a (else 0). */
+	static TAVO_PLAIN_WORD D blend(M m, const D &a, const D &b)
+	{
+		return choose(m, a, b);
 	}
 	static TAVO_PLAIN_WORD D mask_mov(const D &src, M m, const D &a)
 	{
@@ -427,11 +435,7 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD I iblend(M m, const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? b.v[i] : a.v[i];
-		return r;
+		return choose(m, a, b);
 	}
 	static TAVO_PLAIN_WORD I mask_imov(const I &src, M m, const I &a)
 	{
