@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "reference.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
 namespace ref
 {
 
@@ -97,6 +104,31 @@ double cube_root(double a)
 double square_root(double a)
 {
 	return square_root_iteration(a).value;
+}
+
+long least_cube_passes(int e, int t, int samples)
+{
+	const double low = std::ldexp(1.0 + t / 16.0, e);
+	const double high = std::ldexp(1.0 + (t + 1) / 16.0, e);
+	long least = std::numeric_limits<long>::max();
+	auto take = [&](double x) {
+		least = std::min(least, cube_root_iteration(x).passes);
+	};
+	for (int j = 0; j < 256; ++j)
+		take(std::ldexp(1.0 + t / 16.0 + j / 4096.0, e));
+	take(std::nextafter(high, 0.0));
+	double x = std::ldexp(std::sqrt(2.0), e);
+	for (int k = 0; k < 64; ++k)
+		x = std::nextafter(x, 0.0);
+	for (int k = 0; k < 129; ++k, x = std::nextafter(x, 2 * high))
+		if (x >= low && x < high)
+			take(x);
+	std::mt19937_64 draw(static_cast<std::uint64_t>(16 * (e + 1100) + t));
+	const std::uint64_t first = std::bit_cast<std::uint64_t>(low);
+	const std::uint64_t count = std::bit_cast<std::uint64_t>(high) - first;
+	for (int s = 0; s < samples; ++s)
+		take(std::bit_cast<double>(first + draw() % count));
+	return least;
 }
 
 } // namespace ref

@@ -21,6 +21,14 @@ struct Run {
 Run cube_root_iteration(double a, std::vector<double> *trail = nullptr);
 Run square_root_iteration(double a, std::vector<double> *trail = nullptr);
 
+// The least passes cube_root_iteration makes, in the current rounding mode,
+// on magnitudes of [2^e (1 + t/16), 2^e (1 + (t+1)/16)), 0 <= t < 16: on a
+// grid of 256 of them, the cell's last double, and the 129 doubles nearest
+// sqrt(2) 2^e that lie in the cell (where the first guess 8x or x/8 is
+// nearly the root, at e = -5 and 4, a pass or two); with `samples`, as many
+// more drawn from the cell's doubles by a fixed generator.
+long least_cube_passes(int e, int t, int samples = 0);
+
 // True when the first guess squared, (8|a|)^2, rounds to zero in the
 // current rounding mode: where the described iteration divides by zero and
 // ends in NaN, and the library scales instead.

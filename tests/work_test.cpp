@@ -15,6 +15,7 @@
 
 #include "tavo/chunks.h"
 #include "tavo/kernel.h"
+#include "tavo/mid_passes.h"
 #include "tavo/roots.h"
 
 #include <algorithm>
@@ -348,15 +349,18 @@ TEST_P(KernelWork, UntestedPassesNeverRedoneAndRedoneToTheScalarBits)
 	               {near, true, false},
 	               {binades, false, false}};
 	/* That share on [1e-6, 1e6], the same whatever the instruction set
-	 * for groups of as many lanes: 0.731 for groups of 64 (AVX-512,
-	 * emulated), 0.800 of 32 (AVX2), 0.835 of 16 (SSE2, NEON, VSX, z13),
-	 * 0.852 of 8 (portable); groups that counted their passes from class
-	 * 0 make 0.12, from a class below their least 0.68 with 64 lanes, a
-	 * pass fewer 0.68 to 0.80.  The least held, a little below each. */
+	 * for groups of as many lanes and classes of the same kind: 0.731 for
+	 * groups of 64 (AVX-512, emulated), 0.800 of 32 (AVX2), 0.835 of 16
+	 * (NEON, VSX, z13), all classed from the logarithm; 0.896 of 16 (SSE2)
+	 * and 0.914 of 8 (portable), classed by the table of least passes.
+	 * Groups that counted their passes from class 0 make 0.12, from a
+	 * class below their least 0.68 with 64 lanes, a pass fewer 0.68 to
+	 * 0.85.  The least held, a little below each. */
 	const std::string name = k->name;
 	const double least_share = name == "avx512" || name == "emulated" ? 0.72
 	                           : name == "avx2"                       ? 0.79
-	                           : name == "portable"                   ? 0.84
+	                           : name == "sse2"                       ? 0.88
+	                           : name == "portable"                   ? 0.90
 	                                                : 0.82;
 	for (const auto &[args, redone, share] : corpora)
 		in_every_mode([&](const Mode &m) {
@@ -496,6 +500,31 @@ TEST(NearOneWork, LeastPassesOfEachBinadeAreTheIterations)
 			    << "magnitudes in [2^" << e << ", 2^" << e + 1
 			    << ")";
 		});
+}
+
+// The least passes of the middle range's cells, which groups sorted by them
+// make untested but for one, are the literal iteration's on the grid the
+// table was made from, in every mode: no entry above a pass some double of
+// the grid makes, nor more than one below the least of them (the table
+// takes more doubles of each cell besides).
+TEST(MidWork, LeastPassesOfEachCellHoldOnTheGrid)
+{
+	for (int e = tavo::mid_first_exponent;
+	     e < tavo::mid_first_exponent + tavo::mid_binades; ++e)
+		for (int t = 0; t < 16; ++t) {
+			long least = 1000;
+			in_every_mode([&](const Mode &) {
+				least = std::min(least,
+				                 ref::least_cube_passes(e, t));
+			});
+			const int entry =
+			    tavo::mid_least_passes[e - tavo::mid_first_exponent]
+			                          [t];
+			EXPECT_LE(entry, least)
+			    << "cell " << t << " of 2^" << e;
+			EXPECT_GE(entry + 1, least)
+			    << "cell " << t << " of 2^" << e;
+		}
 }
 
 // An array of magnitudes near 1 goes through a kernel's blocks near 1 whole.

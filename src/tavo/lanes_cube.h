@@ -15,6 +15,7 @@
 #include "job.h"
 #include "lanes.h"
 #include "lanes_sure.h"
+#include "mid_passes.h"
 #include "plan.h"
 
 #include <algorithm>
@@ -28,8 +29,34 @@ namespace tavo::lanes
 namespace
 {
 
-/* The sort's classes: full passes left, one a class, the last one open. */
-constexpr int mid_classes = 32;
+/*
+ * Whether the middle range's classes are the least passes of the lanes'
+ * cells (mid_passes.h), read from the table one lane at a time, rather
+ * than counted in lanes from the logarithm (full_class): where the words
+ * ask for it (W::table_classes).  Its groups then make all but their last
+ * pass or two untested; the reads cost the AVX2 and AVX-512 kernels what
+ * that saves (0.98 to 1.05 and 0.93 to 0.97 times as fast with them on
+ * [1e-6, 1e6]).
+ */
+template <class W> inline constexpr bool table_classes = requires
+{
+	requires W::table_classes;
+};
+
+/* The sort's classes: full passes left, one a class, the last one open;
+ * or the cells' least passes, every one a class. */
+template <class W>
+inline constexpr int mid_classes = [] {
+	if constexpr (table_classes<W>) {
+		int most = 0;
+		for (const auto &row : mid_least_passes)
+			for (std::uint8_t p : row)
+				most = std::max(most, int{p});
+		return most + 1;
+	} else {
+		return 32;
+	}
+}();
 
 /*
  * The full passes left of the lanes of x, positive normal in [mid_low,
@@ -52,7 +79,18 @@ TAVO_LANES_INLINE typename W::I full_class(const typename W::D &x)
 	                            W::iset(-9 * fixed - 2 * 1023 * fixed));
 	return W::imin(divide_small<W, cube_drop>(
 	                   work_left<W>(W::iadd(W::iadd(lx, lx), c))),
-	               W::iset(mid_classes - 1));
+	               W::iset(mid_classes<W> - 1));
+}
+
+/* The cells (mid_passes.h) of the lanes of x, positive normal in
+ * [mid_low, mid_high). */
+template <class W>
+TAVO_LANES_INLINE typename W::I mid_cell(const typename W::D &x)
+{
+	static_assert(mid_low == 0x1p-20 && mid_high == 0x1p35 &&
+	              mid_first_exponent == -20 && mid_binades == 55);
+	return W::isub(W::template shr<48>(W::as_int(x)),
+	               W::iset(std::int64_t{1023 + mid_first_exponent} << 4));
 }
 
 /* The lanes of magnitudes in [mid_low, mid_high). */
@@ -76,7 +114,10 @@ template <class W>
 TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
                                   const typename W::M *in, long least_class)
 {
-	int sure = least_class == 0 ? 2 : static_cast<int>(least_class) + 5;
+	/* A class of the table is its lanes' least passes. */
+	int sure = table_classes<W>   ? static_cast<int>(least_class) - 1
+	           : least_class == 0 ? 2
+	                              : static_cast<int>(least_class) + 5;
 	if (!sure_passes<W>(g, x, in, sure))
 		first_guesses<W>(x, in, 0.125, 8.0, g);
 }
@@ -223,7 +264,7 @@ mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
 		 * search down from the last class took up to 31 steps a group,
 		 * ending at a step that varies (1.00 to 1.03 times as fast on
 		 * [1e-6, 1e6], every kernel). */
-		while (c + 1 < mid_classes && class_start[c + 1] <= first)
+		while (c + 1 < mid_classes<W> && class_start[c + 1] <= first)
 			++c;
 		sure_start<W>(g, x, in, c);
 		lockstep_passes<W, true>(g, x, going, false);
@@ -289,8 +330,22 @@ TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
 			if (!W::any(take))
 				continue;
 			x = W::blend(take, W::set(1.0), x);
-			W::mask_store_bytes(lists.of + v, take,
-			                    full_class<W>(x));
+			if constexpr (table_classes<W>) {
+				/* Every lane held, each class from its cell
+				 * (the lanes not taken hold x = 1, whose class
+				 * no one reads). */
+				alignas(64) std::int64_t cell[8];
+				W::istore(cell, mid_cell<W>(x));
+				const std::size_t here =
+				    std::min<std::size_t>(8, n - v);
+				for (std::size_t i = 0; i < here; ++i)
+					lists.of[v + i] =
+					    mid_least_passes[cell[i] >> 4]
+					                    [cell[i] & 15];
+			} else {
+				W::mask_store_bytes(lists.of + v, take,
+				                    full_class<W>(x));
+			}
 		}
 		rest[b / block] = others;
 	}
@@ -321,15 +376,16 @@ TAVO_LANES_ALIGNED TAVO_LANES void cube_mid(std::size_t n, const double *a,
 		}
 	};
 	/* start[c * copies + i % copies]: class c, copy i % 4 */
-	std::uint16_t start[mid_classes * copies];
+	std::uint16_t start[mid_classes<W> * copies];
 	clear(start);
 	each([&](std::size_t i, std::size_t copy) {
 		++start[lists.of[i] * copies + copy];
 	});
-	const std::size_t m = starts_from_counts(start, mid_classes * copies);
+	const std::size_t m =
+	    starts_from_counts(start, mid_classes<W> * copies);
 	/* Where each class begins in the sorted list. */
-	std::uint16_t class_start[mid_classes];
-	for (int c = 0; c < mid_classes; ++c)
+	std::uint16_t class_start[mid_classes<W>];
+	for (int c = 0; c < mid_classes<W>; ++c)
 		class_start[c] = start[c * copies];
 	/* Each placed by its class. */
 	each([&](std::size_t i, std::size_t copy) {

@@ -63,6 +63,10 @@ struct PortableWords : Plain_words<PortableWords> {
 	 * than the count (1.30 times as fast on [0.5, 2], 1.01 to 1.09 on
 	 * [1e-300, 1e300]). */
 	static constexpr bool untested_starts = true;
+	/* The middle range's classes from the table of least passes
+	 * (lanes_cube.h): the passes it saves cost more than its reads (1.08
+	 * to 1.17 times as fast on [1e-6, 1e6]). */
+	static constexpr bool table_classes = true;
 
 	/* The lanes of m packed to p[0], p[1], ... (8 doubles written, those
 	 * past the packed ones unspecified): each lane is stored to the next

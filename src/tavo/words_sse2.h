@@ -122,6 +122,10 @@ struct Sse2Words : Quarter_words<Sse2Words> {
 	 * (with the constants, some spilled); in the blind passes 2 as well,
 	 * for their one divide a pass. */
 	static constexpr std::size_t vectors = 2, blind_vectors = 2;
+	/* The middle range's classes from the table of least passes
+	 * (lanes_cube.h): the passes it saves cost more than its reads (1.06
+	 * to 1.13 times as fast on [1e-6, 1e6]). */
+	static constexpr bool table_classes = true;
 
 	/* A mask's four vectors, one lambda call each, as deach and ieach
 	 * make a word's (k is a constant once inlined, so the vectors stay in
