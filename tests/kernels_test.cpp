@@ -346,7 +346,9 @@ TEST_P(Kernels, DivisionByThreeIsTheDivide)
 // few flags of their own (zeros, negatives, infinities, NaNs, exact roots)
 // and those that raise overflow or underflow somewhere (the largest
 // numbers, subnormal and tiny ones), alone, in pairs, and amid ordinary
-// values at several lengths.
+// values at several lengths.  16 less two ulps has a square root whose one
+// pass is exact (a/4, then 4 exactly, then 4 - 2^-51), and a pass more,
+// which the iteration does not make, would not be.
 const double flag_rows[] = {0.0,
                             -0.0,
                             -1.0,
@@ -363,6 +365,7 @@ const double flag_rows[] = {0.0,
                             1.0,
                             27.0,
                             16.0,
+                            0x1.ffffffffffffep+3,
                             0x1p-4,
                             0x1p-600,
                             1e300};

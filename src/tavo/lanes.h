@@ -317,10 +317,10 @@ TAVO_LANES_INLINE void masked_delta_pass(typename W::D &g,
  * in all lanes and blend, so masks are no guard against exceptions.  A
  * lane with no element holds g = x = 1, whose passes are exact; one that
  * has stopped repeats the pass after its last, whose operands lie near the
- * root.
+ * root.  Returns whether a lane still goes (after one round, `once`).
  */
 template <class W, bool cube, std::size_t V = vectors<W>>
-TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
+TAVO_LANES_INLINE bool lockstep_passes(typename W::D *g, const typename W::D *x,
                                        typename W::M *going, bool once)
 {
 	for (;;) {
@@ -337,7 +337,7 @@ TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
 				held |= W::held_bits(going[k]);
 			}
 			if (held == 0 || once)
-				return;
+				return held != 0;
 		} else {
 			typename W::M any = W::mask_of(0);
 			TAVO_LANES_UNROLL(16)
@@ -350,7 +350,7 @@ TAVO_LANES_INLINE void lockstep_passes(typename W::D *g, const typename W::D *x,
 				any = any | going[k];
 			}
 			if (!W::any(any) || once)
-				return;
+				return W::any(any);
 		}
 	}
 }

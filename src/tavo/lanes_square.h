@@ -118,7 +118,7 @@ TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
 {
 	first_guesses<W, V>(x, going, 0.25, 4.0, g);
 	/* The first pass, then the jump where there is one to make. */
-	lockstep_passes<W, false, V>(g, x, going, true);
+	const bool more = lockstep_passes<W, false, V>(g, x, going, true);
 	/* The direction is asked at the first vector that has a jump. */
 	int down = -1;
 	for (std::size_t k = 0; k < V; ++k) {
@@ -131,7 +131,19 @@ TAVO_LANES_INLINE void square_group(const typename W::D *x, typename W::D *g,
 		g[k] = down ? jump_downward<W>(g[k], x[k], can, last)
 		            : jump<W>(g[k], x[k], can, last);
 	}
-	lockstep_passes<W, false, V>(g, x, going, false);
+	/* The full passes, where a lane still goes after the first (the jump
+	 * leaves the lanes going as they were).  A round computes every lane,
+	 * and a lane that stopped at its first pass computes another there,
+	 * which the iteration does not make: its estimate is kept, but not its
+	 * flags, and where every pass of every element was exact the array
+	 * raised inexact where the scalar calls raise nothing (16 less two
+	 * ulps: a/4, then a/g = 4, then 4 - 2^-51, all exact, and a pass more
+	 * would not be).  Where some lane goes on, the passes it makes raise
+	 * inexact in its own scalar call: no square root whose passes are all
+	 * exact makes two or more, among the doubles within 40 ulps of every
+	 * power of two and the integers below 2^21, in every mode. */
+	if (more)
+		lockstep_passes<W, false, V>(g, x, going, false);
 }
 
 /*
