@@ -32,6 +32,7 @@
 #define TAVO_PLAIN_WORD inline __attribute__((always_inline))
 #define TAVO_PLAIN_PRAGMA(text) _Pragma(#text)
 #define TAVO_PLAIN_LANES TAVO_PLAIN_PRAGMA(GCC unroll 8)
+#define TAVO_PLAIN_WORD_LAMBDA __attribute__((always_inline))
 
 namespace tavo
 {
@@ -65,6 +66,17 @@ template <class W> struct Plain_words {
 	{
 		return static_cast<std::int64_t>(a);
 	}
+	/* A vector of doubles or integers made lane by lane, f(i) the lane
+	 * i: the loop every lane-wise word is, unrolled whole and forced
+	 * inline with its lambda, as the words are. */
+	template <class V, class F> static TAVO_PLAIN_WORD V each(F f)
+	{
+		V r;
+		TAVO_PLAIN_LANES
+		for (int i = 0; i < 8; ++i)
+			r.v[i] = f(i);
+		return r;
+	}
 
 	/* Loads and stores; a masked load reads only the lanes of its mask
 	 * (the others 0, or src's), a masked store writes only those. */
@@ -74,11 +86,8 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD D loadu(const double *p)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
+		return each<D>([&](int i)
+		                   TAVO_PLAIN_WORD_LAMBDA { return p[i]; });
 	}
 	static TAVO_PLAIN_WORD D maskz_loadu(M m, const double *p)
 	{
@@ -86,11 +95,9 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD D mask_loadu(const D &src, M m, const double *p)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? p[i] : src.v[i];
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return on(m, i) ? p[i] : src.v[i];
+		});
 	}
 	static TAVO_PLAIN_WORD void store(double *p, const D &v)
 	{
@@ -113,11 +120,7 @@ template <class W> struct Plain_words {
 	/* Arithmetic: one IEEE operation a lane, in the caller's mode. */
 	static TAVO_PLAIN_WORD D set(double a)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a;
-		return r;
+		return each<D>([&](int) TAVO_PLAIN_WORD_LAMBDA { return a; });
 	}
 	static TAVO_PLAIN_WORD D zero()
 	{
@@ -125,64 +128,49 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD D sub(const D &a, const D &b)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] - b.v[i];
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return a.v[i] - b.v[i];
+		});
 	}
 	static TAVO_PLAIN_WORD D mul(const D &a, const D &b)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] * b.v[i];
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return a.v[i] * b.v[i];
+		});
 	}
 	static TAVO_PLAIN_WORD D div(const D &a, const D &b)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] / b.v[i];
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return a.v[i] / b.v[i];
+		});
 	}
 	/* |a| by clearing the sign bit, as another_pass takes it. */
 	static TAVO_PLAIN_WORD D abs(const D &a)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = __builtin_fabs(a.v[i]);
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return __builtin_fabs(a.v[i]);
+		});
 	}
 	/* a - b in the lanes of m, a elsewhere, computed there only. */
 	static TAVO_PLAIN_WORD D sub_where(M m, const D &a, const D &b)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] - b.v[i] : a.v[i];
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return on(m, i) ? a.v[i] - b.v[i] : a.v[i];
+		});
 	}
 	/* a * b in the lanes of m, src's elsewhere, computed there only. */
 	static TAVO_PLAIN_WORD D mask_mul(const D &src, M m, const D &a,
 	                                  const D &b)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] * b.v[i] : src.v[i];
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return on(m, i) ? a.v[i] * b.v[i] : src.v[i];
+		});
 	}
 	/* d / 3: the divide of cbrt_pass itself. */
 	static TAVO_PLAIN_WORD D third(const D &d)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = d.v[i] / 3.0;
-		return r;
+		return each<D>(
+		    [&](int i) TAVO_PLAIN_WORD_LAMBDA { return d.v[i] / 3.0; });
 	}
 	/* The divide in every mode: no division of its own to nearest. */
 	static constexpr bool has_third_nearest = false;
@@ -197,11 +185,9 @@ template <class W> struct Plain_words {
 	template <class V>
 	static TAVO_PLAIN_WORD V choose(M m, const V &a, const V &b)
 	{
-		V r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? b.v[i] : a.v[i];
-		return r;
+		return each<V>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return on(m, i) ? b.v[i] : a.v[i];
+		});
 	}
 
 	/* Choices, bit for bit, no arithmetic: the lanes of m from b (else
@@ -216,11 +202,9 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD D maskz_mov(M m, const D &a)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = on(m, i) ? a.v[i] : 0.0;
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return on(m, i) ? a.v[i] : 0.0;
+		});
 	}
 	/* The compress's way back (the compress is each set's own): p[0],
 	 * p[1], ... stored to the lanes of m, nothing written to the
@@ -237,13 +221,10 @@ template <class W> struct Plain_words {
 	/* g with the sign bit of v set in it: g | (v & sign), on the bits. */
 	static TAVO_PLAIN_WORD D or_sign(const D &g, const D &v)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] =
-			    from_bits(bits(g.v[i]) |
-			              (bits(v.v[i]) & 0x8000000000000000u));
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return from_bits(bits(g.v[i]) |
+			                 (bits(v.v[i]) & 0x8000000000000000u));
+		});
 	}
 
 	/* Quiet comparisons, a bit a lane (false for a NaN); the masked ones
@@ -297,29 +278,21 @@ template <class W> struct Plain_words {
 	/* The bits of a double and back. */
 	static TAVO_PLAIN_WORD I as_int(const D &a)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(bits(a.v[i]));
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return s(bits(a.v[i]));
+		});
 	}
 	static TAVO_PLAIN_WORD D as_double(const I &a)
 	{
-		D r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = from_bits(u(a.v[i]));
-		return r;
+		return each<D>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return from_bits(u(a.v[i]));
+		});
 	}
 
 	/* 64-bit integers, modulo 2^64, compared signed. */
 	static TAVO_PLAIN_WORD I iset(std::int64_t a)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a;
-		return r;
+		return each<I>([&](int) TAVO_PLAIN_WORD_LAMBDA { return a; });
 	}
 	static TAVO_PLAIN_WORD I izero()
 	{
@@ -327,11 +300,8 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD I iload(const std::int64_t *p)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
+		return each<I>([&](int i)
+		                   TAVO_PLAIN_WORD_LAMBDA { return p[i]; });
 	}
 	static TAVO_PLAIN_WORD void istore(std::int64_t *p, const I &a)
 	{
@@ -342,61 +312,46 @@ template <class W> struct Plain_words {
 	/* Eight bytes, or eight 16-bit integers, each widened to its lane. */
 	static TAVO_PLAIN_WORD I load_u8(const std::uint8_t *p)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = p[i];
-		return r;
+		return each<I>([&](int i)
+		                   TAVO_PLAIN_WORD_LAMBDA { return p[i]; });
 	}
 	static TAVO_PLAIN_WORD I iadd(const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) + u(b.v[i]));
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return s(u(a.v[i]) + u(b.v[i]));
+		});
 	}
 	static TAVO_PLAIN_WORD I isub(const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) - u(b.v[i]));
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return s(u(a.v[i]) - u(b.v[i]));
+		});
 	}
 	static TAVO_PLAIN_WORD I iand(const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] & b.v[i];
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return a.v[i] & b.v[i];
+		});
 	}
 	/* The low 32 bits of a and of b, multiplied into 64. */
 	static TAVO_PLAIN_WORD I mul_low32(const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s((u(a.v[i]) & 0xffffffffu) *
-			           (u(b.v[i]) & 0xffffffffu));
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return s((u(a.v[i]) & 0xffffffffu) *
+			         (u(b.v[i]) & 0xffffffffu));
+		});
 	}
 	template <unsigned n> static TAVO_PLAIN_WORD I shl(const I &a)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) << n);
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return s(u(a.v[i]) << n);
+		});
 	}
 	template <unsigned n> static TAVO_PLAIN_WORD I shr(const I &a)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = s(u(a.v[i]) >> n);
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return s(u(a.v[i]) >> n);
+		});
 	}
 	template <unsigned n>
 	static TAVO_PLAIN_WORD I maskz_shr(M m, const I &a)
@@ -405,19 +360,15 @@ template <class W> struct Plain_words {
 	}
 	static TAVO_PLAIN_WORD I imax(const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] > b.v[i] ? a.v[i] : b.v[i];
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return a.v[i] > b.v[i] ? a.v[i] : b.v[i];
+		});
 	}
 	static TAVO_PLAIN_WORD I imin(const I &a, const I &b)
 	{
-		I r;
-		TAVO_PLAIN_LANES
-		for (int i = 0; i < 8; ++i)
-			r.v[i] = a.v[i] < b.v[i] ? a.v[i] : b.v[i];
-		return r;
+		return each<I>([&](int i) TAVO_PLAIN_WORD_LAMBDA {
+			return a.v[i] < b.v[i] ? a.v[i] : b.v[i];
+		});
 	}
 	static TAVO_PLAIN_WORD I mask_imin(const I &src, M m, const I &a,
 	                                   const I &b)
@@ -504,6 +455,7 @@ template <class W> struct Plain_words {
 
 #undef TAVO_PLAIN_WORD
 #undef TAVO_PLAIN_LANES
+#undef TAVO_PLAIN_WORD_LAMBDA
 #undef TAVO_PLAIN_PRAGMA
 
 #endif /* TAVO_WORDS_PLAIN_H */
