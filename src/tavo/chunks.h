@@ -79,13 +79,16 @@
 #include "groups.h"
 #include "iteration.h"
 #include "job.h"
+#include "mid_passes.h"
 #include "plan.h"
 #include "scalar.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace tavo
 {
@@ -103,12 +106,22 @@ inline constexpr std::size_t near_one_block = 64;
  * -5 to 10, in any rounding mode: most about 1, where the guess 8x or x/8
  * is 8 times off; one pass in the binades of 2^-4.5 and 2^4.5, where the
  * guess is the root but for its rounding (the doubles nearest them stop
- * after one; a grid of 2^18 magnitudes a binade finds 3 there).  Measured
- * on the literal iteration in each mode alike; the kernel's work test
- * holds it to the same count. */
-inline constexpr signed char near_one_least_passes[16] = {
-    1, 6, 7, 9, 10, 11, 10, 8, 6, 1, 6, 7, 9, 10, 11, 12};
+ * after one; a grid of 2^18 magnitudes a binade finds 3 there).  The least
+ * of the binade's cells in mid_passes.h (a block near 1 lies in the
+ * middle range); the kernel's work test holds it to the literal
+ * iteration's count on a grid of each binade. */
+inline constexpr std::array<signed char, 16> near_one_least_passes = [] {
+	std::array<signed char, 16> least{};
+	for (int e = -5; e <= 10; ++e) {
+		const auto &cells = mid_least_passes[e - mid_first_exponent];
+		least[static_cast<std::size_t>(e + 5)] =
+		    static_cast<signed char>(
+		        *std::min_element(std::begin(cells), std::end(cells)));
+	}
+	return least;
+}();
 inline constexpr double mid_low = 0x1p-20, mid_high = 0x1p35;
+static_assert(near_one_low >= mid_low && near_one_high < mid_high);
 
 /* Scratch for cube_mid, in the frame so that its size follows the chunk's:
  * a class for each of the n elements (of), and the lists the elements are
