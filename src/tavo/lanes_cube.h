@@ -106,15 +106,16 @@ TAVO_LANES_INLINE typename W::M in_middle(const typename W::D &x)
  * c >= 1 makes c + 6 full passes at least, class 0 three (measured on
  * 3 * 10^6 arguments of [2^-20, 2^35), each class within c + 6 and c + 8),
  * but for the doubles nearest 2^-4.5 and 2^4.5, whose guess is nearly
- * their root, which make one or two (some 2^28 doubles about each).
- * Should a stop test end among them after all, as there, the group starts
- * over from its first guesses with every pass tested.
+ * their root, which make one or two (some 2^28 doubles about each).  A
+ * class of the table (table_classes) is the least passes of its lanes'
+ * cells, so all but the last of them.  Should a stop test end among them
+ * after all, as there, the group starts over from its first guesses with
+ * every pass tested.
  */
 template <class W>
 TAVO_LANES_INLINE void sure_start(typename W::D *g, const typename W::D *x,
                                   const typename W::M *in, long least_class)
 {
-	/* A class of the table is its lanes' least passes. */
 	int sure = table_classes<W>   ? static_cast<int>(least_class) - 1
 	           : least_class == 0 ? 2
 	                              : static_cast<int>(least_class) + 5;
@@ -260,8 +261,9 @@ mid_groups(std::size_t m, const std::uint16_t *class_start, double *sorted)
 		/* The group's first lane has its least class: the last class
 		 * that starts at or before it, found from the last group's
 		 * (the groups take the list in order), a step for each class
-		 * it moves up (at most 31 steps over the whole list), where a
-		 * search down from the last class took up to 31 steps a group,
+		 * it moves up (one fewer than the classes over the whole
+		 * list), where a search down from the last class took up to
+		 * 31 steps a group (with the logarithm's classes),
 		 * ending at a step that varies (1.00 to 1.03 times as fast on
 		 * [1e-6, 1e6], every kernel). */
 		while (c + 1 < mid_classes<W> && class_start[c + 1] <= first)
